@@ -1,0 +1,189 @@
+// Method and field builders of a class under construction.
+#include "MemberBuilders.h"
+
+#include "ByteCodeGenerator.h"
+#include "ClassFileTokenTypes.hpp"
+#include "TypeMapping.h"
+#include "ValueAST.h"
+
+namespace {
+
+typedef ClassFileTokenTypes T;
+
+antlr::RefAST shortNode(int type, uint16_t value)
+{
+    return antlr::RefAST(new ShortAST(type, value));
+}
+
+uint16_t indexOf(const EntryHandle& entry)
+{
+    return entry ? entry->getIndex() : 0;
+}
+
+// Root with children appended in order.
+antlr::RefAST subtree(int rootType, std::initializer_list<antlr::RefAST> children)
+{
+    antlr::RefAST root(new StringAST(rootType, std::string()));
+    antlr::RefAST last;
+    for (const antlr::RefAST& child : children) {
+        if (last)
+            last->setNextSibling(child);
+        else
+            root->setFirstChild(child);
+        last = child;
+    }
+    return root;
+}
+
+}  // namespace
+
+// --- MemberBuilder --------------------------------------------------------------------------
+
+MemberBuilder::MemberBuilder(bool method, uint16_t flags, const EntryHandle& nameEntry,
+                             const EntryHandle& descriptorEntry)
+    : isMethod(method ? 1 : 0),
+      accessFlags(flags),
+      nameIndex(indexOf(nameEntry)),
+      descriptorIndex(indexOf(descriptorEntry)),
+      name(nameEntry),
+      descriptor(descriptorEntry)
+{
+}
+
+MemberBuilder::~MemberBuilder() = default;
+
+void MemberBuilder::updateIndices()
+{
+    nameIndex = indexOf(name);
+    classIndex = indexOf(classEntry);
+    descriptorIndex = indexOf(descriptor);
+}
+
+void MemberBuilder::appendToTree(const antlr::RefAST& child)
+{
+    if (tree && child)
+        tree->addChild(child);
+}
+
+// --- MethodInfoBuilder ----------------------------------------------------------------------
+
+MethodInfoBuilder::MethodInfoBuilder(const PoolHandle& source, uint16_t flags, const EntryHandle& nameEntry,
+                                     const EntryHandle& descriptorEntry)
+    : MemberBuilder(true, flags, nameEntry, descriptorEntry), sourcePool(source)
+{
+}
+
+void MethodInfoBuilder::updateIndices()
+{
+    MemberBuilder::updateIndices();
+    sourceDescriptorIndex = indexOf(sourceDescriptor);
+}
+
+void MethodInfoBuilder::moveToPool(ConstantPool& pool, Utf8Positions& positions, bool addDescriptorAgain)
+{
+    const std::string nameText = getNameText();
+    const std::string descriptorText = getDescriptorText();
+    name = findOrAddUtf8(pool, positions, nameText);
+    nameIndex = name->getIndex();
+    descriptor = findOrAddUtf8(pool, positions, descriptorText);
+    descriptorIndex = descriptor->getIndex();
+    sourceDescriptor = descriptor;
+    sourceDescriptorIndex = descriptorIndex;
+    if (addDescriptorAgain)
+        findOrAddUtf8(pool, positions, descriptorText);
+}
+
+MethodInfoBuilder* MethodInfoBuilder::makeNativeMethod(ConstantPool& pool, Utf8Positions& positions) const
+{
+    const std::string source = pool.textAt(sourceDescriptorIndex);
+    const std::string twinName = nativeMethodPrefix + pool.textAt(nameIndex);
+    const std::string twinDescriptor = "(J" + (source.empty() ? std::string() : source.substr(1));
+    const EntryHandle nameEntry = findOrAddUtf8(pool, positions, twinName);
+    const EntryHandle descriptorEntry = findOrAddUtf8(pool, positions, twinDescriptor);
+    const uint16_t flags = static_cast<uint16_t>((accessFlags & ~kAccAbstract) | kAccNative);
+    return new MethodInfoBuilder(sourcePool, flags, nameEntry, descriptorEntry);
+}
+
+EntryHandle MethodInfoBuilder::methodRef(ConstantPool& pool, const EntryHandle& declaringClass,
+                                         const EntryHandle& otherClass) const
+{
+    const EntryHandle nameAndType = pool.append(EntryHandle(new NameAndTypeEntry(name, descriptor)));
+    const EntryHandle owner = otherClass ? otherClass : declaringClass;
+    return pool.append(EntryHandle(new MethodrefEntry(owner, nameAndType)));
+}
+
+void MethodInfoBuilder::addCode(bool direct, const PoolHandle& pool, const EntryHandle& target, const EntryHandle&,
+                                const MemberHandle& peerField)
+{
+    accessFlags = static_cast<uint16_t>(accessFlags & ~kAccAbstract);
+    ByteCodeGenerator generator(direct);
+    codeAttribute = generator.buildCodeAttribute(pool, target, peerField);
+}
+
+antlr::RefAST MethodInfoBuilder::build()
+{
+    if (!tree) {
+        accessFlagsNode = shortNode(T::ACCESS_FLAGS, accessFlags);
+        nameNode = shortNode(T::NAME, nameIndex);
+        signatureNode = shortNode(T::SIGNATURE, descriptorIndex);
+        attributesNode = shortNode(T::METHOD_ATTRIBUTES, 0);
+        tree = subtree(T::METHOD_INFO, {accessFlagsNode, nameNode, signatureNode, attributesNode});
+        if (codeAttribute) {
+            static_cast<ShortAST*>(attributesNode.get())->setValue(1);
+            attributesNode->setFirstChild(codeAttribute);
+        }
+    }
+    return tree;
+}
+
+// --- FieldInfoBuilder -----------------------------------------------------------------------
+
+FieldInfoBuilder::FieldInfoBuilder(ConstantPool& pool, Utf8Positions& positions, uint16_t flags,
+                                   const std::string& nameText, const std::string& descriptorText)
+    : MemberBuilder(false, flags, findOrAddUtf8(pool, positions, nameText),
+                    findOrAddUtf8(pool, positions, descriptorText))
+{
+}
+
+EntryHandle FieldInfoBuilder::fieldRef(ConstantPool& pool)
+{
+    if (!fieldRefEntry) {
+        const EntryHandle nameAndType = pool.append(EntryHandle(new NameAndTypeEntry(name, descriptor)));
+        fieldRefEntry = pool.append(EntryHandle(new FieldrefEntry(classEntry, nameAndType)));
+    }
+    return fieldRefEntry;
+}
+
+antlr::RefAST FieldInfoBuilder::build()
+{
+    if (!tree) {
+        accessFlagsNode = shortNode(T::ACCESS_FLAGS, accessFlags);
+        nameNode = shortNode(T::NAME, nameIndex);
+        typeNode = shortNode(T::TYPE, descriptorIndex);
+        attributesNode = shortNode(T::FIELD_ATTRIBUTES, 0);
+        tree = subtree(T::FIELD_INFO, {accessFlagsNode, nameNode, typeNode, attributesNode});
+    }
+    return tree;
+}
+
+// --- Collection -----------------------------------------------------------------------------
+
+void collectMethods(std::vector<MemberHandle>& members, std::map<std::string, MemberHandle>& keyMap, uint16_t mode,
+                    std::vector<PoolHandle>& pools, const PoolHandle& pool, uint16_t requiredFlags,
+                    uint16_t excludedFlags)
+{
+    pools.push_back(pool);
+    for (const MemberHandle& member : members) {
+        if (!member)
+            continue;
+        const uint16_t flags = member->getAccessFlags();
+        if ((flags & requiredFlags) != requiredFlags || (flags & excludedFlags) != 0)
+            continue;
+        keyMap[member->getKey()] = member;
+    }
+    if (mode == 0) {
+        members.clear();
+        for (const auto& entry : keyMap)
+            members.push_back(entry.second);
+    }
+}
