@@ -912,6 +912,12 @@ void handleInput(const InputEvent& e) {
     setWindowSize(*top, RECT{e.rootX, e.rootY, e.rootX + top->width(), e.rootY + top->height()}, false);
     return;
   }
+  // Framed by a window manager, or let go: the picture changes, the window stays where it is.
+  if (e.kind == InputEvent::Framed) {
+    top->managerFrame = e.button != 0;
+    invalidate(*top, nullptr, false);
+    return;
+  }
   // An owner of a modal dialog takes no input until the dialog ends.
   if (!acceptsInput(top->hwnd)) {
     if (e.kind == InputEvent::Release) release(*top, e);
