@@ -72,7 +72,8 @@ class CJvmDlg : public CDialog {
   std::string ChooseArchive(const std::string& initialName);
   // Sets the JDK edit's text as the dialog's own change, not the user's.
   void SetJdkText(const std::string& text);
-  // The JRE edit takes the runtime home, enabled with its Browse button, and the runtime is scanned.
+  // The JRE edit takes the runtime home, enabled with its Browse button, the runtime is scanned,
+  // and a message that asked for a path goes.
   void TakeRuntime(const std::string& runtime);
 
   bool m_bSettingJdk;  // the dialog itself sets the JDK edit's text

@@ -202,6 +202,8 @@ void CJvmDlg::TakeRuntime(const std::string& runtime) {
   m_editJre.EnableWindow(TRUE);
   m_btnBrowseJre.EnableWindow(TRUE);
   ScanJreLibraries();
+  // Both paths are given now: a message asking for either of them is no longer true.
+  if (m_editName.GetWindowTextLength() != 0) m_staticMessage.SetWindowText("");
 }
 
 void CJvmDlg::OnBrowseJdk() {

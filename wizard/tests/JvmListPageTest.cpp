@@ -145,7 +145,10 @@ TEST_F(JvmDialogTest, ATypedJdkPathThatHoldsARuntimeFillsTheJreAsBrowseDoes) {
   dialog.SetJvm("Add JDK", nullptr, JvmDefinition());
   INT_PTR result = run([&](HWND d) {
     ASSERT_TRUE(ui::typeText(item(d, IDC_JVM_NAME), "Typed"));
+    ASSERT_TRUE(ui::clickButton(item(d, IDOK)));
+    ASSERT_NE(text(d, IDC_JVM_MESSAGE), "");
     ASSERT_TRUE(ui::typeText(item(d, IDC_JDK_HOME), jdk));
+    EXPECT_EQ(text(d, IDC_JVM_MESSAGE), "") << "the path asked for is given";
     EXPECT_EQ(text(d, IDC_JRE_HOME), jdk + "/jre");
     EXPECT_TRUE(enabled(d, IDC_JRE_HOME));
     EXPECT_TRUE(enabled(d, IDC_BROWSE_JRE));

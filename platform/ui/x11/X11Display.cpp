@@ -279,9 +279,14 @@ void handleXEvent(XDisplay& x, XEvent& e) {
       }
       return;
     case MapNotify: {
+      // A window on the screen takes the focus; one a window manager maps inside a frame it has not
+      // shown yet cannot, and the manager gives it the focus as it does with its windows.
       auto b = x.byX.find(e.xmap.window);
       bool popup = b != x.byX.end() && x.shown[b->second].popup;
-      if (!popup) XSetInputFocus(x.display, e.xmap.window, RevertToParent, CurrentTime);
+      XWindowAttributes a{};
+      if (!popup && XGetWindowAttributes(x.display, e.xmap.window, &a) && a.map_state == IsViewable) {
+        XSetInputFocus(x.display, e.xmap.window, RevertToParent, CurrentTime);
+      }
       return;
     }
     case ButtonPress:
