@@ -388,6 +388,15 @@ TEST_F(LiveDisplayTest, AWorkersMessageBoxShowsOverItsOwnerUntilAnsweredAndThenL
   EXPECT_EQ(answer.load(), IDNO);
 }
 
+// Waits until the X window has that size.
+bool sizedTo(Person& p, Window w, int width, int height) {
+  int x = 0, y = 0;
+  return eventually([&] {
+    p.size(w, x, y);
+    return x == width && y == height;
+  });
+}
+
 TEST_F(LiveDisplayTest, AfterOneOfTwoBoxesRaisedAtOnceIsAnsweredTheOtherHasTheFocus) {
   CDialog dialog(kHostTemplate);
   std::atomic<int> first{0}, second{0};
@@ -418,48 +427,7 @@ TEST_F(LiveDisplayTest, AfterOneOfTwoBoxesRaisedAtOnceIsAnsweredTheOtherHasTheFo
   if (two.joinable()) two.join();
 }
 
-TEST_F(LiveDisplayTest, AWindowThatAWindowManagerFramesShowsItsClientAreaOnly) {
-  registerTemplate(kHostTemplate + 6, "Framed", 160, 60, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
-                   {{IDOK, WC_BUTTON, "OK", 55, 40, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0}});
-  CDialog dialog(kHostTemplate + 6);
-  auto act = [&](Person& p) {
-    Window w = p.find("Framed");
-    ASSERT_NE(w, 0u);
-    HWND framed = ui::topLevelWindows().front();
-    const ui::Picture picture = ui::windowPicture(framed);
-    const RECT client = ui::windowState(framed).rect;
-    int width = 0, height = 0;
-    p.size(w, width, height);
-    ASSERT_EQ(width, picture.width) << "no manager: the window draws its frame";
-    // A manager's frame around it: the window shows its client area, without a caption of its own,
-    // where it was.
-    auto framer = std::make_unique<Framer>(server.name(), w, 6);
-    EXPECT_TRUE(eventually([&] {
-      p.size(w, width, height);
-      return width == client.right - client.left && height == client.bottom - client.top;
-    })) << width
-        << "x" << height;
-    EXPECT_TRUE(eventually([&] {
-      const kavrin_test::ScreenRect at = p.geometry(w);
-      return at.left == client.left && at.top == client.top;
-    }));
-    EXPECT_TRUE(eventually([&] { return near(GetSysColor(COLOR_BTNFACE), p.pixel(w, 8, 10)); }));
-    EXPECT_EQ(ui::windowState(framed).rect.left, client.left);
-    // Let go again, it draws its own once more.
-    framer.reset();
-    EXPECT_TRUE(eventually([&] {
-      p.size(w, width, height);
-      return width == picture.width && height == picture.height;
-    }));
-    EXPECT_TRUE(eventually([&] { return near(ui::windowPicture(framed).at(8, 10), p.pixel(w, 8, 10)); }))
-        << "its caption";
-    p.key(XK_Escape);
-  };
-  ui::setModalIdleLimit(50);
-  whileThePersonActs(act, [&] { EXPECT_EQ(dialog.DoModal(), IDCANCEL); });
-}
-
-TEST_F(LiveDisplayTest, ADialogDrawsItsFrameAsInItsPictureAndMovesByItsCaption) {
+TEST_F(LiveDisplayTest, ADialogDrawsItsFrameAsInItsPictureMovesByItsCaptionAndLeavesItToAWindowManager) {
   registerTemplate(kHostTemplate + 1, "Movable", 160, 60, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
                    {{IDOK, WC_BUTTON, "OK", 55, 40, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0}});
 
@@ -489,6 +457,20 @@ TEST_F(LiveDisplayTest, ADialogDrawsItsFrameAsInItsPictureAndMovesByItsCaption) 
     }));
     EXPECT_TRUE(
         eventually([&] { return p.geometry(w).left == before.left + 120 && p.geometry(w).top == before.top + 80; }));
+
+    // In a window manager's frame the window shows its client area, where it was, with no caption
+    // of its own; let go again, it draws its own once more.
+    const RECT there = ui::windowState(movable).rect;
+    auto framer = std::make_unique<Framer>(server.name(), w, 6);
+    EXPECT_TRUE(sizedTo(p, w, there.right - there.left, there.bottom - there.top));
+    EXPECT_TRUE(eventually([&] { return p.geometry(w).left == there.left && p.geometry(w).top == there.top; }));
+    EXPECT_TRUE(eventually([&] { return near(GetSysColor(COLOR_BTNFACE), p.pixel(w, 8, 10)); }));
+    EXPECT_EQ(ui::windowState(movable).rect.left, there.left);
+    framer.reset();
+    EXPECT_TRUE(sizedTo(p, w, picture.width, picture.height));
+    EXPECT_TRUE(eventually([&] { return near(ui::windowPicture(movable).at(8, 10), p.pixel(w, 8, 10)); }))
+        << "its caption";
+
     // Its close box cancels it.
     const kavrin_test::ScreenRect moved = p.geometry(w);
     p.click(POINT{moved.right - 12, moved.top + 12});
