@@ -90,6 +90,13 @@ class Person {
     XMoveWindow(display_, w, x, y);
     XFlush(display_);
   }
+  // One step of the mouse wheel where the pointer is: away from the person or towards them.
+  void wheel(bool towards) {
+    const unsigned button = towards ? 5 : 4;
+    XTestFakeButtonEvent(display_, button, True, CurrentTime);
+    XTestFakeButtonEvent(display_, button, False, CurrentTime);
+    XFlush(display_);
+  }
 
   // The pointer to a point of the window; a button goes down or up there.
   void moveTo(::Window w, int x, int y) {

@@ -1,6 +1,6 @@
 // The base of the three pages that list classes with a check box each (native methods,
 // interfaces, delegators): every page admits its own classes into the list, and its boxes show
-// and switch its own flag of the classes' settings.
+// and switch its own flag of the classes' settings, however the box changes.
 // The list is rebuilt each time the page is shown.
 #pragma once
 
@@ -35,17 +35,18 @@ class CCheckListPage : public CDialog {
   afx_msg void OnPaint();
   afx_msg void OnShowWindow(BOOL show, UINT status);
   afx_msg void OnSize(UINT type, int cx, int cy);
-  // NM_CLICK of the list goes to OnStateClick: the list's id is the page's, so no map entry
-  // can name it.
+  // LVN_ITEMCHANGED of the list goes to OnItemChanged: the list's id is the page's, so no map
+  // entry can name it.
   BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
-  // A click on a row's check box sets the page's flag to the opposite of the box's state
-  // before the click.
-  void OnStateClick();
-  // What else a click on the box of class `name` changes, before its flag is set.
+  // A row's box changed, whatever changed it (a click, Space, a script): the page's flag of that
+  // class takes the box's new state.
+  void OnItemChanged(const NMLISTVIEW& change);
+  // What else switching the box of class `name` changes, before its flag is set.
   virtual void OnFlagSwitching(const CString& name, ClassSettings& settings);
   DECLARE_MESSAGE_MAP()
 
  private:
   const Kind m_kind;
+  bool m_bFilling;  // the list is being filled from the model
   CCaptionFont m_captionFont;
 };

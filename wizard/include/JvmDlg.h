@@ -51,6 +51,9 @@ class CJvmDlg : public CDialog {
   afx_msg void OnBrowseJre();
   afx_msg void OnRemoveJar();
   afx_msg void OnLibraryChanged(NMHDR* header, LRESULT* result);
+  // EN_CHANGE of the JDK edit: a path typed in enables the JRE field, and a runtime in that
+  // folder (its jre, or the folder itself) fills it and is scanned, as Browse does.
+  afx_msg void OnJdkChanged();
   DECLARE_MESSAGE_MAP()
 
  private:
@@ -67,4 +70,11 @@ class CJvmDlg : public CDialog {
   int FindLibraryRow(const std::string& path) const;
   // The open-file dialog of archives, starting with `initialName`; the path chosen, or empty.
   std::string ChooseArchive(const std::string& initialName);
+  // Sets the JDK edit's text as the dialog's own change, not the user's.
+  void SetJdkText(const std::string& text);
+  // The JRE edit takes the runtime home, enabled with its Browse button, the runtime is scanned,
+  // and a message that asked for a path goes.
+  void TakeRuntime(const std::string& runtime);
+
+  bool m_bSettingJdk;  // the dialog itself sets the JDK edit's text
 };

@@ -22,5 +22,12 @@ class CMemberView : public CTreeView {
   // NM_CLICK reflected: a click on an item's check box makes it the caret item and posts
   // WM_MEMBER_CLICKED (item, 1 when the click checks it, else 0) to the page.
   afx_msg void OnClick(NMHDR* header, LRESULT* result);
+  // TVN_KEYDOWN reflected: Space, which toggles the selected item's box next, posts
+  // WM_MEMBER_CLICKED for it as a click on the box does.
+  afx_msg void OnKeyDown(NMHDR* header, LRESULT* result);
   DECLARE_MESSAGE_MAP()
+
+ private:
+  // Posts WM_MEMBER_CLICKED (item, the state the box is about to take) to the page.
+  void PostBoxSwitch(HTREEITEM item);
 };

@@ -53,10 +53,12 @@ bool anyFileMatches(const std::string& pattern) {
 
 // The runtime of a JDK home: its jre folder when it has one with libraries (before Java 9);
 // the home itself when it holds a VM library and a class library (a JDK of today is its own
-// runtime); empty when the folder is no JDK.
+// runtime, and a JRE given for a JDK is one); empty when the folder holds no runtime.
 std::string runtimeOfJdk(const std::string& home) {
+  if (home.empty()) return std::string();
   if (anyFileMatches(home + "/jre/lib/*")) return home + "/jre";
-  if (javalayout::isRegularFile(javalayout::runtimeLibraryPath(home)) && !jdkClassLibrary(home, false).empty())
+  if (javalayout::isRegularFile(javalayout::runtimeLibraryPath(home)) &&
+      (!jdkClassLibrary(home, false).empty() || anyFileMatches(home + "/lib/*.jar")))
     return home;
   return std::string();
 }
@@ -101,9 +103,10 @@ BEGIN_MESSAGE_MAP(CJvmDlg, CDialog)
   ON_BN_CLICKED(IDC_BROWSE_JRE, OnBrowseJre)
   ON_BN_CLICKED(IDC_REMOVE_JAR, OnRemoveJar)
   ON_NOTIFY(LVN_ITEMCHANGED, IDC_LIBRARY_LIST, OnLibraryChanged)
+  ON_EN_CHANGE(IDC_JDK_HOME, OnJdkChanged)
 END_MESSAGE_MAP()
 
-CJvmDlg::CJvmDlg(CWnd* parent) : CDialog(IDD, parent), m_currentRow(-1) { CreateImages(); }
+CJvmDlg::CJvmDlg(CWnd* parent) : CDialog(IDD, parent), m_currentRow(-1), m_bSettingJdk(false) { CreateImages(); }
 
 void CJvmDlg::CreateImages() {
   if (m_images.GetSafeHandle() != nullptr) return;
@@ -147,7 +150,7 @@ BOOL CJvmDlg::OnInitDialog() {
 
   m_editName.SetWindowText(m_jvm.strName.c_str());
   m_editJre.SetWindowText(m_jvm.strJREPath.c_str());
-  m_editJdk.SetWindowText(m_jvm.strJDKPath.c_str());
+  SetJdkText(m_jvm.strJDKPath);
 
   for (const std::string& library : m_jvm.setLibraries) AppendLibraryRow(library);
   for (const std::string& path : m_addedPaths) AppendLibraryRow(path);
@@ -188,16 +191,41 @@ int CJvmDlg::FindLibraryRow(const std::string& path) const {
   return m_libraryList.FindItem(&find);
 }
 
+void CJvmDlg::SetJdkText(const std::string& text) {
+  m_bSettingJdk = true;
+  m_editJdk.SetWindowText(text.c_str());
+  m_bSettingJdk = false;
+}
+
+void CJvmDlg::TakeRuntime(const std::string& runtime) {
+  m_editJre.SetWindowText(runtime.c_str());
+  m_editJre.EnableWindow(TRUE);
+  m_btnBrowseJre.EnableWindow(TRUE);
+  ScanJreLibraries();
+  // Both paths are given now: a message asking for either of them is no longer true.
+  if (m_editName.GetWindowTextLength() != 0) m_staticMessage.SetWindowText("");
+}
+
 void CJvmDlg::OnBrowseJdk() {
   std::string folder = browseForFolder(this, "Select JDK Home", windowText(m_editJdk));
   if (folder.empty()) return;
   const std::string runtime = runtimeOfJdk(folder);
   if (runtime.empty()) return;
-  m_editJdk.SetWindowText(folder.c_str());
-  m_editJre.SetWindowText(runtime.c_str());
-  m_editJre.EnableWindow(TRUE);
-  m_btnBrowseJre.EnableWindow(TRUE);
-  ScanJreLibraries();
+  SetJdkText(folder);
+  TakeRuntime(runtime);
+}
+
+void CJvmDlg::OnJdkChanged() {
+  if (m_bSettingJdk) return;
+  // A JDK path typed in: the JRE can be given now, and the runtime in the folder is taken as
+  // Browse takes it.
+  const std::string jdk = windowText(m_editJdk);
+  if (!jdk.empty()) {
+    m_editJre.EnableWindow(TRUE);
+    m_btnBrowseJre.EnableWindow(TRUE);
+  }
+  const std::string runtime = runtimeOfJdk(jdk);
+  if (!runtime.empty() && runtime != windowText(m_editJre)) TakeRuntime(runtime);
 }
 
 void CJvmDlg::OnBrowseJre() {
@@ -326,15 +354,18 @@ void CJvmDlg::OnOK() {
   const std::string jdk = windowText(m_editJdk);
   const std::string jre = windowText(m_editJre);
   if (name.empty()) {
-    m_staticMessage.SetWindowText("Enter JVM Name");
+    m_staticMessage.SetWindowText("Enter JVM Name: type a name for this JVM");
     return;
   }
   if (jdk.empty()) {
-    m_staticMessage.SetWindowText("Enter JDK Path");
+    m_staticMessage.SetWindowText("Enter JDK Path: type the JDK home directory or use Browse...");
     return;
   }
   if (jre.empty()) {
-    m_staticMessage.SetWindowText("Enter JRE Path");
+    // Whatever left the field disabled, it takes the path now.
+    m_editJre.EnableWindow(TRUE);
+    m_btnBrowseJre.EnableWindow(TRUE);
+    m_staticMessage.SetWindowText("Enter JRE Path: the JDK home holds no JRE; type its path or use Browse...");
     return;
   }
   m_jvm = m_scan;

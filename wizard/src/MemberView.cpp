@@ -7,6 +7,7 @@ IMPLEMENT_DYNCREATE(CMemberView, CTreeView)
 BEGIN_MESSAGE_MAP(CMemberView, CTreeView)
   ON_NOTIFY_REFLECT(TVN_SELCHANGED, OnSelChanged)
   ON_NOTIFY_REFLECT(NM_CLICK, OnClick)
+  ON_NOTIFY_REFLECT(TVN_KEYDOWN, OnKeyDown)
 END_MESSAGE_MAP()
 
 namespace {
@@ -42,8 +43,14 @@ void CMemberView::OnSelChanged(NMHDR* header, LRESULT* result) {
   }
 }
 
-// The tree toggles the box after this notification; the message is posted so that the page
+// The tree toggles the box after these notifications; the message is posted so that the page
 // sees the box in its new state. LPARAM is that state: 1 when the box was unchecked.
+void CMemberView::PostBoxSwitch(HTREEITEM item) {
+  HWND page = pageOf(m_hWnd);
+  if (page == nullptr) return;
+  ::PostMessage(page, WM_MEMBER_CLICKED, reinterpret_cast<WPARAM>(item), GetTreeCtrl().GetCheck(item) ? 0 : 1);
+}
+
 void CMemberView::OnClick(NMHDR*, LRESULT* result) {
   *result = 0;
   CTreeCtrl& tree = GetTreeCtrl();
@@ -53,7 +60,12 @@ void CMemberView::OnClick(NMHDR*, LRESULT* result) {
   HTREEITEM item = tree.HitTest(point, &flags);
   if (item == nullptr || (flags & TVHT_ONITEMSTATEICON) == 0) return;
   tree.SelectItem(item);
-  HWND page = pageOf(m_hWnd);
-  if (page == nullptr) return;
-  ::PostMessage(page, WM_MEMBER_CLICKED, reinterpret_cast<WPARAM>(item), tree.GetCheck(item) ? 0 : 1);
+  PostBoxSwitch(item);
+}
+
+void CMemberView::OnKeyDown(NMHDR* header, LRESULT* result) {
+  *result = 0;
+  if (reinterpret_cast<const NMTVKEYDOWN*>(header)->wVKey != VK_SPACE) return;
+  HTREEITEM item = GetTreeCtrl().GetSelectedItem();
+  if (item != nullptr) PostBoxSwitch(item);
 }

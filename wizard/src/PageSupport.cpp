@@ -114,17 +114,6 @@ void FillCheckList(CListCtrl& list, const ClassSettingsMap* classes, bool (*admi
   }
 }
 
-int CheckBoxRowAtCursor(const CListCtrl& list) {
-  if (list.GetSafeHwnd() == nullptr) return -1;
-  CPoint point(GetMessagePos());
-  list.ScreenToClient(&point);
-  LVHITTESTINFO hit{};
-  hit.pt = point;
-  int row = list.HitTest(&hit);
-  if (row < 0 || row >= list.GetItemCount() || (hit.flags & LVHT_ONITEMSTATEICON) == 0) return -1;
-  return row;
-}
-
 void LayoutCheckListPage(CWnd& page, CWnd& description, CWnd& list, int cx, int cy) {
   if (page.GetSafeHwnd() == nullptr || description.GetSafeHwnd() == nullptr || list.GetSafeHwnd() == nullptr) return;
   CRect text = ChildRect(page, description);

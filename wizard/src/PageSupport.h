@@ -1,6 +1,6 @@
 // Helpers shared by the pages of the classes, the member filters and the three check lists:
 // member keys and images, the split frame of the class and member panes, and the check-list
-// rows, clicks and layout.
+// rows and layout.
 #pragma once
 
 #include "ClassList.h"
@@ -59,9 +59,6 @@ void InitCheckList(CListCtrl& list, LPCTSTR title, int width);
 // `flag`; the old rows go first.
 void FillCheckList(CListCtrl& list, const ClassSettingsMap* classes, bool (*admit)(const ClassSettings&),
                    bool ClassSettings::*flag);
-// The row whose check box the cursor of the click being handled is on; -1 when the click is
-// elsewhere.
-int CheckBoxRowAtCursor(const CListCtrl& list);
 // The description keeps its top and height and spans the client width; the list starts five
 // pixels below it and fills the rest.
 void LayoutCheckListPage(CWnd& page, CWnd& description, CWnd& list, int cx, int cy);

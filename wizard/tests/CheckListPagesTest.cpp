@@ -1,5 +1,5 @@
 // The check-list pages: native methods, interfaces and delegators. Each lists its classes and
-// a click on a row's check box sets the class's flag to the state the box takes.
+// every change of a row's check box sets the class's flag to the state the box takes.
 #include "DelegatorsPage.h"
 #include "FilterDlg.h"
 #include "InterfacesPage.h"
@@ -7,6 +7,8 @@
 #include "NativesPage.h"
 #include "PagesTestSupport.h"
 #include "WizardResources.h"
+
+#include <X11/keysym.h>
 
 #include <set>
 
@@ -52,7 +54,8 @@ TEST_F(CheckListPagesTest, NativesPageListsTheClassesWithNativeMethodsAndSwitche
   EXPECT_TRUE(state.extendedStyle & LVS_EX_CHECKBOXES);
   EXPECT_TRUE(state.extendedStyle & LVS_EX_FULLROWSELECT);
 
-  // Only a click on the box counts; the box toggles itself and the flag follows it.
+  // A click on the text changes no box; the flag follows the box, however it changes: a click on
+  // it, Space on the row with the focus, the list's own call.
   ASSERT_TRUE(ui::clickListItem(list, 0, ui::ListPart::Label));
   EXPECT_FALSE(classes["wizard.MemberSample"].bIsMethodsIml);
   ASSERT_TRUE(ui::clickListItem(list, 0, ui::ListPart::StateIcon));
@@ -60,8 +63,13 @@ TEST_F(CheckListPagesTest, NativesPageListsTheClassesWithNativeMethodsAndSwitche
   EXPECT_EQ(rowChecks(list), (std::vector<bool>{true, true}));
   ASSERT_TRUE(ui::clickListItem(list, 1, ui::ListPart::StateIcon));
   EXPECT_FALSE(classes["wizard.OnlyNative"].bIsMethodsIml);
-  ASSERT_TRUE(ui::clickListItem(list, 0, ui::ListPart::StateIcon));
+  ASSERT_TRUE(ui::clickListItem(list, 0, ui::ListPart::Label));
+  ASSERT_TRUE(ui::pressKey(list, XK_space));
   EXPECT_FALSE(classes["wizard.MemberSample"].bIsMethodsIml);
+  EXPECT_EQ(rowChecks(list), (std::vector<bool>{false, false}));
+  natives.m_listClasses.SetCheck(1, TRUE);
+  EXPECT_TRUE(classes["wizard.OnlyNative"].bIsMethodsIml);
+  natives.m_listClasses.SetCheck(1, FALSE);
 
   // The list follows the model each time the page is shown.
   classes["wizard.MemberSample"].bIsMethodsIml = true;
@@ -83,6 +91,13 @@ TEST_F(CheckListPagesTest, SwitchingTheNativesBoxWrapsExcludedNativeMethodsAgain
   ASSERT_TRUE(ui::clickListItem(natives.m_listClasses.m_hWnd, 0, ui::ListPart::StateIcon));
   EXPECT_EQ(classes["wizard.MemberSample"].members, (std::set<std::string>{"size()I"})) << "whichever way the box goes";
   EXPECT_FALSE(classes["wizard.MemberSample"].bIsMethodsIml);
+
+  // Showing the page ticks the boxes from the model: no switch of the user's.
+  classes["wizard.MemberSample"].bIsMethodsIml = true;
+  classes["wizard.MemberSample"].members.insert("nativeCall(I)V");
+  reshow(natives);
+  EXPECT_EQ(rowChecks(natives.m_listClasses.m_hWnd), (std::vector<bool>{true, true}));
+  EXPECT_EQ(classes["wizard.MemberSample"].members, (std::set<std::string>{"nativeCall(I)V", "size()I"}));
 }
 
 TEST_F(CheckListPagesTest, InterfacesPageSwitchesImplementationsAndTheLocalFilterFollows) {

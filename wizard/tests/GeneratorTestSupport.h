@@ -16,6 +16,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace wizardtest {
 
@@ -64,6 +66,36 @@ class GeneratorProjectTest : public WizardUiTest {
           home + "\"\n";
     }
     importReg(body);
+  }
+
+  // The global settings: JDK 17 current, the fixture classes added.
+  void writeGlobalSettings() {
+    const std::string home = kavrin_test::kJdkHome;
+    kavrin_test::writeFile(dir.file("install/kavringlobals.xml"),
+                           "<Project><CurrentJVM Name=\"SUN17\" JREPath=\"" + home + "\" JDKPath=\"" + home +
+                               "\"/><ExtraJVMs/><AddedPaths><![CDATA[" + kavrin_test::kFixtureClasses +
+                               "]]></AddedPaths></Project>");
+  }
+  std::string settingsFile() const { return projectDir + "App.jniprj"; }
+  // A project settings file with these classes (name, FILTER attributes) and last build.
+  void writeProjectSettings(const std::vector<std::pair<std::string, std::string>>& classes,
+                            const std::string& lastBuild, const std::string& modules = "") {
+    std::string xml =
+        "<KAVRIN><GLOBALFILTER fields_bAll='true' fields_bExcludeInherited='false' fields_bExcludeRegular='false'"
+        " fields_bExcludeProtected='false' fields_bExcludePrivate='false' methods_bAll='true'"
+        " methods_bExcludeInherited='false' methods_bExcludeRegular='false' methods_bExcludeProtected='false'"
+        " methods_bExcludePrivate='false'/><NAMES_SUBSTITUTED FLDPX='false' MTHPX='false'/><MODULES>" +
+        modules + "</MODULES><CLASSES>";
+    for (const auto& c : classes) {
+      xml += "<CLASS NAME='" + c.first + "'><FILTER bUseGlobalFilter='true' " + c.second + " strClassPath=''/></CLASS>";
+    }
+    xml += "</CLASSES><LAST_BUILD>" + lastBuild + "</LAST_BUILD></KAVRIN>";
+    kavrin_test::writeFile(settingsFile(), xml);
+  }
+  static std::string flags(bool impl, bool delegator, bool natives = false, bool type = false) {
+    auto b = [](bool v) { return v ? std::string("'true'") : std::string("'false'"); };
+    return "bIsInterfaceIml=" + b(impl) + " bIsDelegatorIml=" + b(delegator) + " bIsMethodsIml=" + b(natives) +
+           " TYPE=" + b(type);
   }
 
   kavrin_test::TempDir dir;

@@ -114,22 +114,54 @@ TEST_F(JvmDialogTest, WithoutAJdkTheJreCannotBeChosenFirst) {
   });
 }
 
-TEST_F(JvmDialogTest, OkNamesTheFirstMissingEntryAndStaysOpen) {
+TEST_F(JvmDialogTest, OkNamesTheFirstMissingEntryAndHowToGiveIt) {
   dialog.SetJvm("Add JDK", nullptr, JvmDefinition());
   INT_PTR result = run([&](HWND d) {
     ASSERT_TRUE(ui::clickButton(item(d, IDOK)));
-    EXPECT_EQ(text(d, IDC_JVM_MESSAGE), "Enter JVM Name");
+    EXPECT_EQ(text(d, IDC_JVM_MESSAGE), "Enter JVM Name: type a name for this JVM");
     ASSERT_TRUE(ui::typeText(item(d, IDC_JVM_NAME), "Mine"));
     ASSERT_TRUE(ui::clickButton(item(d, IDOK)));
-    EXPECT_EQ(text(d, IDC_JVM_MESSAGE), "Enter JDK Path");
+    EXPECT_EQ(text(d, IDC_JVM_MESSAGE), "Enter JDK Path: type the JDK home directory or use Browse...");
     ASSERT_TRUE(ui::typeText(item(d, IDC_JDK_HOME), "/mine"));
     ASSERT_TRUE(ui::clickButton(item(d, IDOK)));
-    EXPECT_EQ(text(d, IDC_JVM_MESSAGE), "Enter JRE Path");
+    EXPECT_EQ(text(d, IDC_JVM_MESSAGE), "Enter JRE Path: the JDK home holds no JRE; type its path or use Browse...");
     EXPECT_TRUE(::IsWindowVisible(d));
-    ui::clickButton(item(d, IDCANCEL));
+    // The field the message asks for takes the path.
+    EXPECT_TRUE(enabled(d, IDC_JRE_HOME));
+    EXPECT_TRUE(enabled(d, IDC_BROWSE_JRE));
+    ASSERT_TRUE(ui::typeText(item(d, IDC_JRE_HOME), "/mine/jre"));
+    ASSERT_TRUE(ui::clickButton(item(d, IDOK)));
   });
-  EXPECT_EQ(result, IDCANCEL) << "never accepted";
+  EXPECT_EQ(result, IDOK);
+  EXPECT_EQ(dialog.GetJvm().strJREPath, "/mine/jre");
   EXPECT_EQ(ui::modalRecords().back().idleTimeout, false);
+}
+
+TEST_F(JvmDialogTest, ATypedJdkPathThatHoldsARuntimeFillsTheJreAsBrowseDoes) {
+  // A JRE of the classic layout given as the JDK: its own runtime.
+  const std::string jre = dir.file("jre8");
+  kavrin_test::writeFile(jre + "/lib/rt.jar", std::string("x"));
+  kavrin_test::writeFile(jre + "/lib/amd64/server/libjvm.so", std::string("ELF"));
+  dialog.SetJvm("Add JDK", nullptr, JvmDefinition());
+  INT_PTR result = run([&](HWND d) {
+    ASSERT_TRUE(ui::typeText(item(d, IDC_JVM_NAME), "Typed"));
+    ASSERT_TRUE(ui::clickButton(item(d, IDOK)));
+    ASSERT_NE(text(d, IDC_JVM_MESSAGE), "");
+    ASSERT_TRUE(ui::typeText(item(d, IDC_JDK_HOME), jdk));
+    EXPECT_EQ(text(d, IDC_JVM_MESSAGE), "") << "the path asked for is given";
+    EXPECT_EQ(text(d, IDC_JRE_HOME), jdk + "/jre");
+    EXPECT_TRUE(enabled(d, IDC_JRE_HOME));
+    EXPECT_TRUE(enabled(d, IDC_BROWSE_JRE));
+    EXPECT_EQ(libraries(d).size(), 5u) << "scanned";
+    ASSERT_TRUE(ui::typeText(item(d, IDC_JDK_HOME), jre));
+    EXPECT_EQ(text(d, IDC_JRE_HOME), jre);
+    EXPECT_EQ(libraries(d), std::vector<std::string>{jre + "/lib/rt.jar"});
+    ASSERT_TRUE(ui::clickButton(item(d, IDOK)));
+  });
+  ASSERT_EQ(result, IDOK);
+  EXPECT_EQ(dialog.GetJvm().strJDKPath, jre);
+  EXPECT_EQ(dialog.GetJvm().strJREPath, jre);
+  EXPECT_EQ(dialog.GetJvm().setLibraries, std::set<std::string>{jre + "/lib/rt.jar"});
 }
 
 TEST_F(JvmDialogTest, OkAfterChangingOnlyTheNameGivesADefinitionWithoutLibraries) {

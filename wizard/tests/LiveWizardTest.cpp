@@ -1,6 +1,7 @@
 // The generator dialog on a real X server (Xvfb of the test's own, no window manager), worked by a
 // person with real X input (XTest): the keys reach the pages, a ticked JVM becomes the current one,
-// the panes of the classes page can be resized, and several files chosen at once become modules.
+// boxes ticked with Space are what Generate writes, the panes of the classes page can be resized,
+// and several files chosen at once become modules.
 #include "GeneratorTestSupport.h"
 #include "VirtualDisplay.h"
 
@@ -69,6 +70,7 @@ class LiveWizardTest : public wizardtest::GeneratorProjectTest {
   static bool enabled(CGeneratorDlg& d, int id) { return ui::windowState(item(d, id)).enabled; }
   static bool focused(HWND control) { return ui::windowState(control).focused; }
   static bool shown(CWnd& page) { return ui::windowState(page.m_hWnd).visible; }
+  bool exists(const std::string& name) const { return win32::fileExists(projectDir + name); }
 
   // Where a point of a control (in its window rectangle) lies in the X window of its top-level
   // window, whose picture may have a frame around the client area.
@@ -170,6 +172,79 @@ TEST_F(LiveWizardTest, KeysReachAPageButtonAndATickedJvmBecomesCurrent) {
     if (r.templateId == IDD_JVM_DIALOG) jvmDialogs.push_back(r.result);
   }
   EXPECT_EQ(jvmDialogs, std::vector<INT_PTR>{IDCANCEL}) << "Space opened it, Escape cancelled it";
+}
+
+TEST_F(LiveWizardTest, SpaceOnTheCheckListPagesIsWhatGenerateWrites) {
+  if (!server.running()) GTEST_SKIP() << "no Xvfb";
+  writeGlobalSettings();
+  writeProjectSettings({{"fixtures.Sized", flags(false, false, false, true)},
+                        {"fixtures.delegate.DelegateTarget", flags(false, false)},
+                        {"fixtures.natives.NativeMethods", flags(false, false)}},
+                       "");
+  const INT_PTR result = run([&](Person& p, ::Window, CGeneratorDlg& d) {
+    HWND tree = item(d, IDC_PAGE_TREE);
+    p.key(XK_Tab);
+    ASSERT_TRUE(eventually([&] { return focused(tree); }));
+    // Each page: Tab into its list puts the focus on the first row; Down moves to the row wanted
+    // (the list is in name order); Space ticks it; Shift+Tab goes back to the page tree, Up to
+    // the page before.
+    struct Tick {
+      CCheckListPage& page;
+      int list;
+      int row;
+      const char* name;
+    };
+    const Tick ticks[] = {{d.m_delegatorsPage, IDC_DELEGATOR_LIST, 1, "fixtures.delegate.DelegateTarget"},
+                          {d.m_interfacesPage, IDC_INTERFACE_LIST, 0, "fixtures.Sized"},
+                          {d.m_nativesPage, IDC_NATIVE_LIST, 1, "fixtures.natives.NativeMethods"}};
+    p.key(XK_End);
+    for (const Tick& t : ticks) {
+      ASSERT_TRUE(eventually([&] { return shown(t.page); })) << t.name;
+      HWND list = ::GetDlgItem(t.page.m_hWnd, t.list);
+      p.key(XK_Tab);
+      ASSERT_TRUE(eventually([&] { return focused(list); }));
+      for (int i = 0; i < t.row; ++i) p.key(XK_Down);
+      p.key(XK_space);
+      EXPECT_TRUE(eventually([&] {
+        const ui::ListState state = ui::listState(list);
+        return static_cast<int>(state.items.size()) > t.row && state.items[static_cast<size_t>(t.row)].checked &&
+               state.items[static_cast<size_t>(t.row)].texts.at(0) == t.name;
+      })) << t.name;
+      p.key(XK_Tab, true);
+      ASSERT_TRUE(eventually([&] { return focused(tree); }));
+      p.key(XK_Up);
+    }
+    // Enter presses Generate, the default button.
+    p.key(XK_Return);
+    EXPECT_TRUE(eventually([&] { return ui::runningThreads() == 0 && exists("defproxies.cpp"); }, 60));
+    // Shown again, the pages tick what the model holds.
+    p.key(XK_Tab);
+    ASSERT_TRUE(eventually([&] { return focused(tree); }));
+    p.key(XK_End);
+    p.key(XK_Up);
+    ASSERT_TRUE(eventually([&] { return shown(d.m_interfacesPage); }));
+    EXPECT_TRUE(ui::listState(::GetDlgItem(d.m_interfacesPage.m_hWnd, IDC_INTERFACE_LIST)).items.at(0).checked);
+    p.key(XK_Escape);
+  });
+  EXPECT_EQ(result, IDCANCEL);
+  EXPECT_TRUE(exists("fixtures_SizedJNIImpl.h") && exists("fixtures_SizedJNIImpl.cpp")) << "an implementation";
+  EXPECT_FALSE(exists("fixtures_SizedJNIProxy.h")) << "instead of a proxy";
+  EXPECT_TRUE(exists("fixtures_delegate_DelegateTargetJNIDelegator.cpp"));
+  EXPECT_NE(kavrin_test::readFile(projectDir + "fixtures_natives_NativeMethodsJNIProxy.cpp").find("JNIEXPORT"),
+            std::string::npos)
+      << "the native skeletons";
+  EXPECT_EQ(kavrin_test::readFile(projectDir + "fixtures_delegate_DelegateTargetJNIProxy.cpp").find("JNIEXPORT"),
+            std::string::npos)
+      << "only where ticked";
+  // The project file keeps each tick with its class.
+  const std::string saved = kavrin_test::readFile(settingsFile());
+  auto filterOf = [&](const std::string& name) {
+    const size_t at = saved.find("NAME=\"" + name + "\"");
+    return at == std::string::npos ? std::string() : saved.substr(at, saved.find("/>", at) - at);
+  };
+  EXPECT_NE(filterOf("fixtures.Sized").find("bIsInterfaceIml=\"true\""), std::string::npos) << saved;
+  EXPECT_NE(filterOf("fixtures.delegate.DelegateTarget").find("bIsDelegatorIml=\"true\""), std::string::npos);
+  EXPECT_NE(filterOf("fixtures.natives.NativeMethods").find("bIsMethodsIml=\"true\""), std::string::npos);
 }
 
 TEST_F(LiveWizardTest, TwoFilesPickedAtOnceBecomeTwoModules) {

@@ -7,6 +7,8 @@
 #include "ProxyGenerator.h"
 #include "WizardResources.h"
 
+#include <X11/keysym.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -61,6 +63,17 @@ class MemberFilterTest : public PagesTest {
     ui::pumpMessages();
   }
   bool checked(const std::string& text) { return treeItem(tree, text).checked; }
+  // The items a person can scroll to, in order: those whose ancestors are all expanded.
+  static std::vector<HTREEITEM> shownItems(HWND tree) {
+    std::vector<HTREEITEM> shown;
+    std::set<HTREEITEM> open;  // expanded items whose ancestors are all expanded
+    for (const ui::TreeItemState& item : ui::treeState(tree).items) {
+      if (item.parent != nullptr && open.count(item.parent) == 0) continue;
+      shown.push_back(item.handle);
+      if (item.expanded) open.insert(item.handle);
+    }
+    return shown;
+  }
   bool anyChecked(const std::string& group, bool wanted) {
     for (const ui::TreeItemState& item : ui::treeState(tree).items) {
       if (item.parent == treeItem(tree, group).handle && item.checked == wanted) return true;
@@ -225,14 +238,32 @@ TEST_F(MemberFilterTest, MemberTreeListsTheGroupsWithEveryMemberCheckedAndTheNam
     return strcasecmp(a.c_str(), b.c_str()) < 0;
   }));
 
-  // Choosing a name brings its first member to the top of the tree, selected.
-  ASSERT_TRUE(ui::chooseComboItem(local->m_memberCombo.m_hWnd, "add(...)"));
-  ui::pumpMessages();
-  ui::TreeState state = ui::treeState(tree);
-  HTREEITEM first = treeItem(tree, "public void add(int p0);").handle;
-  EXPECT_EQ(state.selected, first);
-  EXPECT_EQ(state.firstVisible, first);
-  EXPECT_EQ(local->m_memberIndex, ui::comboState(local->m_memberCombo.m_hWnd).selection);
+  // Choosing a name brings its first member to the top of the tree, selected; the member nearest
+  // the end goes as far up as the tree scrolls, which is not past its last row.
+  for (const char* group : {"Constants", "Fields", "Constructors", "Methods"}) expand(group);
+  const std::vector<HTREEITEM> rows = shownItems(tree);
+  const long page = (ui::windowState(tree).rect.bottom - ui::windowState(tree).rect.top - 4) / 16;
+  ASSERT_GT(static_cast<long>(rows.size()), page) << "more rows than the tree shows";
+  const ui::ComboState combo = ui::comboState(local->m_memberCombo.m_hWnd);
+  auto rowOf = [&](LPARAM item) {
+    return std::find(rows.begin(), rows.end(), reinterpret_cast<HTREEITEM>(item)) - rows.begin();
+  };
+  const size_t last =
+      std::max_element(combo.data.begin(), combo.data.end(), [&](LPARAM a, LPARAM b) { return rowOf(a) < rowOf(b); }) -
+      combo.data.begin();
+  for (const std::string& chosen : {std::string("LIMIT"), combo.items[last]}) {
+    ASSERT_TRUE(ui::chooseComboItem(local->m_memberCombo.m_hWnd, chosen));
+    ui::pumpMessages();
+    const ui::TreeState state = ui::treeState(tree);
+    const long at = rowOf(reinterpret_cast<LPARAM>(state.selected));
+    const long top = rowOf(reinterpret_cast<LPARAM>(state.firstVisible));
+    EXPECT_EQ(state.selected, reinterpret_cast<HTREEITEM>(combo.data[static_cast<size_t>(
+                                  std::find(combo.items.begin(), combo.items.end(), chosen) - combo.items.begin())]))
+        << chosen;
+    EXPECT_EQ(top, std::min(at, static_cast<long>(rows.size()) - page)) << chosen;
+    EXPECT_LE(top, at) << chosen << " is shown";
+    EXPECT_EQ(local->m_memberIndex, ui::comboState(local->m_memberCombo.m_hWnd).selection);
+  }
 }
 
 TEST_F(MemberFilterTest, UncheckingAMemberExcludesItsKeyAndCheckingItIncludesItAgain) {
@@ -252,9 +283,18 @@ TEST_F(MemberFilterTest, UncheckingAMemberExcludesItsKeyAndCheckingItIncludesItA
   clickBox("public int size();");
   EXPECT_EQ(classes["wizard.MemberSample"].members, (Keys{"add(Ljava/lang/String;)V"}));
   EXPECT_FALSE(checked("Methods"));
-  clickBox("public void add(java.lang.String p0);");
+  // Space on the selected member switches its box as a click does.
+  ASSERT_TRUE(ui::clickTreeItem(tree, treeItem(tree, "public void add(java.lang.String p0);").handle));
+  ASSERT_TRUE(ui::pressKey(tree, XK_space));
+  ui::pumpMessages();
+  EXPECT_TRUE(checked("public void add(java.lang.String p0);"));
   EXPECT_TRUE(classes["wizard.MemberSample"].members.empty());
   EXPECT_TRUE(checked("Methods")) << "all members checked: the group is checked again";
+  ASSERT_TRUE(ui::pressKey(tree, XK_space));
+  ui::pumpMessages();
+  EXPECT_EQ(classes["wizard.MemberSample"].members, (Keys{"add(Ljava/lang/String;)V"}));
+  clickBox("public void add(java.lang.String p0);");
+  EXPECT_TRUE(classes["wizard.MemberSample"].members.empty());
 
   // The exclusions stay with the class: choosing it again shows them unchecked.
   expand("Constructors");

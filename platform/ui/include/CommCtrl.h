@@ -257,6 +257,7 @@ typedef NMITEMACTIVATE* LPNMITEMACTIVATE;
 #define TVN_ITEMEXPANDING (static_cast<UINT>(TVN_FIRST - 5))
 #define TVN_ITEMEXPANDED (static_cast<UINT>(TVN_FIRST - 6))
 #define TVN_DELETEITEM (static_cast<UINT>(TVN_FIRST - 9))
+#define TVN_KEYDOWN (static_cast<UINT>(TVN_FIRST - 12))
 
 struct TVITEM {
   UINT mask;
@@ -291,6 +292,11 @@ struct NMTREEVIEW {
 };
 typedef NMTREEVIEW* LPNMTREEVIEW;
 typedef NMTREEVIEW NM_TREEVIEW;
+struct NMTVKEYDOWN {
+  NMHDR hdr;
+  WORD wVKey;
+  UINT flags;
+};
 
 // --- Progress bars ---------------------------------------------------------------------
 #define PROGRESS_CLASS "msctls_progress32"

@@ -68,6 +68,12 @@ bool clickTab(HWND tab, int index);
 // The close box of a top-level window: WM_SYSCOMMAND SC_CLOSE, then WM_CLOSE (a dialog turns
 // it into the IDCANCEL command).
 bool closeWindow(HWND window);
+// A key pressed as at a live display, with the window's top-level window active: it goes to the
+// control with the focus there (the dialog keys, the arrows, Space, typing). `keysym` is the X
+// keysym of the key (XK_space, XK_Down... of <X11/keysym.h>); `modifiers` any of kKeyShift,
+// kKeyControl and kKeyAlt. False when the top-level window takes no input.
+constexpr unsigned kKeyShift = 1, kKeyControl = 4, kKeyAlt = 8;
+bool pressKey(HWND window, unsigned long keysym, unsigned modifiers = 0);
 
 // --- Scripted answers ---------------------------------------------------------------------------
 // Each answer is used once, in the order given; a dialog without a script gets the default.

@@ -52,6 +52,7 @@
 #define WM_USER 0x0400
 
 #define SIZE_RESTORED 0
+#define VK_SPACE 0x20
 #define SC_CLOSE 0xF060
 
 // ShowWindow

@@ -492,7 +492,10 @@ void comboSelect(Window& w, int index) {
   c.current = index;
   w.text = c.items[static_cast<size_t>(index)].text;
   invalidate(w, nullptr, true);
-  commandParent(w, CBN_SELCHANGE);
+  // As a choice from the list that closes it at once: the choice is taken, then told as a change.
+  HWND hwnd = w.hwnd;
+  commandParent(w, CBN_SELENDOK);
+  if (std::shared_ptr<Window> self = findWindow(hwnd)) commandParent(*self, CBN_SELCHANGE);
 }
 
 bool comboChoose(Window& w, int index) {

@@ -112,10 +112,11 @@ void displayIdle(ThreadQueue& queue) {
   std::vector<Frame> popups;
   for (const auto& w : tops) {
     // The window with its frame, which it draws itself as in the pictures (no window manager
-    // needs to be there); its client area stays where the model has it.
+    // needs to be there), or without where a window manager frames it; its client area stays
+    // where the model has it.
     POINT client{};
     std::vector<HWND> dropped;
-    cairo_surface_t* image = paintWindow(*w, true, client, &dropped);
+    cairo_surface_t* image = paintWindow(*w, !w->managerFrame, client, &dropped);
     Frame f;
     f.hwnd = w->hwnd;
     f.sink = inputSink(w->queue);

@@ -1,6 +1,8 @@
 // The driver: scripts and records, the message log, user actions and inspection.
+#include "Display.h"
 #include "Internal.h"
 
+#include <chrono>
 #include <deque>
 
 namespace ui {
@@ -226,6 +228,29 @@ bool closeWindow(HWND window) {
            std::shared_ptr<Window> again = findWindow(window);
            if (!again || again->isChild() || !acceptsInput(window)) return FALSE;
            dispatch(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+           return TRUE;
+         }) != 0;
+}
+
+static_assert(kKeyShift == kShift && kKeyControl == kControl && kKeyAlt == kAlt, "the display's modifiers");
+
+bool pressKey(HWND window, unsigned long keysym, unsigned modifiers) {
+  std::shared_ptr<Window> w = findWindow(window);
+  if (!w) return false;
+  return runOnThread(w->queue, [&]() -> LRESULT {
+           std::shared_ptr<Window> top = findWindow(window);
+           while (top && top->isChild()) top = findWindow(top->parent);
+           if (!top || !acceptsInput(top->hwnd)) return FALSE;
+           InputEvent key;
+           key.kind = InputEvent::Key;
+           key.window = top->hwnd;
+           key.keysym = keysym;
+           key.modifiers = modifiers;
+           if (keysym >= 0x20 && keysym < 0x7F) key.text = std::string(1, static_cast<char>(keysym));
+           key.time = static_cast<unsigned long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now().time_since_epoch())
+                                                     .count());
+           handleInput(key);
            return TRUE;
          }) != 0;
 }

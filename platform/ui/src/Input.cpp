@@ -116,11 +116,14 @@ void tabStops(const Window& w, std::vector<HWND>& out) { dialogControls(w, out, 
 
 void focusControl(HWND h) {
   SetFocus(h);
-  // An edit reached by the keys has its whole text selected.
+  // An edit reached by the keys has its whole text selected; a list has a row with the focus, so
+  // that Space acts on it at once.
   std::shared_ptr<Window> e = findWindow(h);
   if (e && e->kind == WindowKind::Edit) {
     editSetCaret(*e, 0, false);
     editSetCaret(*e, static_cast<int>(e->text.size()), true);
+  } else if (e && e->kind == WindowKind::ListView) {
+    listFocusRow(*e);
   }
 }
 
@@ -454,10 +457,18 @@ void motion(Window& top, const InputEvent& e) {
 }
 
 void wheel(Window& top, const InputEvent& e) {
+  int step = e.button * 3;
+  // An open drop-down list takes the wheel wherever the pointer is.
+  for (const std::shared_ptr<Window>& w : allWindows()) {
+    if (!w || w->kind != WindowKind::ComboBox || w->queue != top.queue || topOf(*w) != top.hwnd) continue;
+    ComboLook look = comboLookOf(*w);
+    if (!look.state.dropped) continue;
+    comboScroll(*w, std::max(0, look.top + step));
+    return;
+  }
   POINT local{};
   std::shared_ptr<Window> c = controlAt(findWindow(top.hwnd), POINT{e.x, e.y}, local);
   if (!c) return;
-  int step = e.button * 3;
   if (c->kind == WindowKind::ListView) {
     ListLook look = listLookOf(*c);
     listScrollTo(*c, std::max(0, look.topIndex + step), look.scrollX);
@@ -642,8 +653,17 @@ bool moveKey(Window& c, const InputEvent& e) {
       return true;
     }
     HTREEITEM sel = rows.selected >= 0 ? rows.items[static_cast<size_t>(rows.selected)] : nullptr;
-    if ((key == keys::Left || key == keys::Right) && sel != nullptr) {
-      if (!treeToggle(c, sel, key == keys::Left ? TVE_COLLAPSE : TVE_EXPAND) && key == keys::Left) {
+    if (key == keys::Right && sel != nullptr) {
+      treeToggle(c, sel, TVE_EXPAND);
+      return true;
+    }
+    if (key == keys::Left && sel != nullptr) {
+      // Left folds an open item; from any other it goes to the parent.
+      TreeState state = treeStateOf(c);
+      auto it = std::find_if(state.items.begin(), state.items.end(),
+                             [sel](const TreeItemState& i) { return i.handle == sel; });
+      bool open = it != state.items.end() && it->expanded;
+      if (!open || !treeToggle(c, sel, TVE_COLLAPSE)) {
         if (HTREEITEM parent = treeNeighbour(c, sel, TVGN_PARENT)) treeKeySelect(c, parent);
       }
       return true;
@@ -757,6 +777,24 @@ bool mnemonic(Window& top, const std::shared_ptr<Window>& focus, char letter) {
   return false;
 }
 
+// A dropped list closes with the entry highlighted in it chosen (none: nothing chosen).
+void closeWithChoice(Window& combo) {
+  ComboLook look = comboLookOf(combo);
+  int pick = look.hot >= 0 ? look.hot : look.state.selection;
+  if (pick >= 0)
+    comboPick(combo, pick);
+  else
+    comboCancel(combo);
+}
+
+// F4, Alt+Down and Alt+Up open the list of a combo box, or close an open one as Enter does.
+void openOrClose(Window& combo) {
+  if (comboLookOf(combo).state.dropped)
+    closeWithChoice(combo);
+  else
+    comboDrop(combo);
+}
+
 void key(Window& top, const InputEvent& e) {
   ThreadQueue& queue = *top.queue;
   std::shared_ptr<Window> f = focusIn(queue, top);
@@ -767,12 +805,7 @@ void key(Window& top, const InputEvent& e) {
       return;
     }
     if (e.keysym == keys::Return || e.keysym == keys::KP_Enter) {
-      ComboLook look = comboLookOf(*f);
-      int pick = look.hot >= 0 ? look.hot : look.state.selection;
-      if (pick >= 0)
-        comboPick(*f, pick);
-      else
-        comboCancel(*f);
+      closeWithChoice(*f);
       return;
     }
   }
@@ -807,6 +840,10 @@ void key(Window& top, const InputEvent& e) {
         buttonClick(*f);
         return;
       }
+      if (f && f->kind == WindowKind::TreeView) {
+        if (f->style & TVS_CHECKBOXES) treeKeyCheck(*f);
+        return;
+      }
       if (f && f->kind == WindowKind::ListView) {
         ListLook look = listLookOf(*f);
         int row = focusedRow(look);
@@ -828,7 +865,14 @@ void key(Window& top, const InputEvent& e) {
       break;
     case keys::F4:
       if (f && f->kind == WindowKind::ComboBox) {
-        comboDrop(*f);
+        openOrClose(*f);
+        return;
+      }
+      break;
+    case keys::Up:
+    case keys::Down:
+      if (f && f->kind == WindowKind::ComboBox && (e.modifiers & kAlt)) {
+        openOrClose(*f);
         return;
       }
       break;
@@ -839,6 +883,8 @@ void key(Window& top, const InputEvent& e) {
     if (printable) mnemonic(top, f, e.text[0]);
     return;
   }
+  // The arrows choose in a combo box, one that takes typing too.
+  if (f->kind == WindowKind::ComboBox && moveKey(*f, e)) return;
   if (f->kind == WindowKind::Edit || (f->kind == WindowKind::ComboBox && (f->style & 0x3u) == CBS_DROPDOWN)) {
     if (f->kind == WindowKind::Edit)
       editKey(*f, e);
@@ -864,6 +910,12 @@ void handleInput(const InputEvent& e) {
   // or not, as after a drag by its caption.
   if (e.kind == InputEvent::Moved) {
     setWindowSize(*top, RECT{e.rootX, e.rootY, e.rootX + top->width(), e.rootY + top->height()}, false);
+    return;
+  }
+  // Framed by a window manager, or let go: the picture changes, the window stays where it is.
+  if (e.kind == InputEvent::Framed) {
+    top->managerFrame = e.button != 0;
+    invalidate(*top, nullptr, false);
     return;
   }
   // An owner of a modal dialog takes no input until the dialog ends.

@@ -180,10 +180,13 @@ struct Window {
   UINT templateId = 0;
   bool dialogEnded = false;
   INT_PTR dialogResult = 0;
+  bool placing = false;  // in its WM_INITDIALOG, not moved yet: it opens centred afterwards
   HFONT ownedFont = nullptr;
   std::unique_ptr<ControlData> data;
 
   bool child = false;  // made as a child window; fixed for the window's life
+  // A window manager of the live display frames it: the display shows its client area only.
+  bool managerFrame = false;
 
   int width() const { return rect.right - rect.left; }
   int height() const { return rect.bottom - rect.top; }

@@ -685,6 +685,17 @@ void listMoveTo(Window& w, int item, bool extend, bool focusOnly) {
   }
 }
 
+void listFocusRow(Window& w) {
+  ListData& d = dataOf(w);
+  int row = -1;
+  for (size_t i = 0; i < d.items.size(); ++i) {
+    if (d.items[i].state & LVIS_FOCUSED) return;
+    if (row < 0 && (d.items[i].state & LVIS_SELECTED)) row = static_cast<int>(i);
+  }
+  if (d.items.empty()) return;
+  changeState(w, std::max(row, 0), LVIS_FOCUSED, LVIS_FOCUSED, false, POINT{0, 0});
+}
+
 void listToggleSelected(Window& w, int item) {
   ListData& d = dataOf(w);
   if (item < 0 || item >= static_cast<int>(d.items.size())) return;

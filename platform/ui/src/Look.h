@@ -64,7 +64,7 @@ void comboSetHot(Window& w, int index);  // highlights a row, scrolling it into 
 void comboPick(Window& w, int index);    // CBN_SELCHANGE when it changes, CBN_SELENDOK, CBN_CLOSEUP
 void comboCancel(Window& w);             // CBN_SELENDCANCEL, CBN_CLOSEUP
 void comboScroll(Window& w, int top);
-// The closed box's selection by the keys: CBN_SELCHANGE.
+// The closed box's selection by the keys: CBN_SELENDOK, then CBN_SELCHANGE.
 void comboSelect(Window& w, int index);
 
 struct TabLook {
@@ -99,6 +99,9 @@ void listScrollTo(Window& w, int topIndex, int scrollX);
 // scrolls it into view. In a list that selects several rows, `extend` (Shift) selects the rows
 // from the mark to it instead, and `focusOnly` (Control) moves only the focus.
 void listMoveTo(Window& w, int item, bool extend, bool focusOnly);
+// A list the keys reach without a row with the focus: its first selected row, else its first
+// row, takes the focus (not the selection).
+void listFocusRow(Window& w);
 void listToggleSelected(Window& w, int item);  // Control+Space
 void listToggleCheck(Window& w, int item);     // Space in a list with check boxes
 int listHitTest(Window& w, POINT client, UINT& flags);
@@ -130,6 +133,8 @@ HTREEITEM treeHitTest(Window& w, POINT client, UINT& flags);
 // The keys: selects an item (TVC_BYKEYBOARD), scrolling it into view; expands or collapses one.
 void treeKeySelect(Window& w, HTREEITEM item);
 bool treeToggle(Window& w, HTREEITEM item, UINT action);
+// Space: TVN_KEYDOWN, then the selected item's check box toggles, as a click on it does.
+void treeKeyCheck(Window& w);
 HTREEITEM treeNeighbour(Window& w, HTREEITEM item, UINT code);
 // The items a person can scroll to (those whose ancestors are all expanded), in order.
 std::vector<HTREEITEM> treeVisibleItems(Window& w);

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
 
 namespace ui {
 namespace detail {
@@ -15,6 +18,46 @@ struct DataExchangeFailure {};
 HWND topLevelOf(HWND window) {
   while (window != nullptr && (GetWindowLong(window, GWL_STYLE) & WS_CHILD)) window = GetParent(window);
   return window;
+}
+
+// The modal dialogs open over each owner (boxes of several threads may be), and whether the owner
+// took input before the first of them: the last one to end gives it back.
+struct ModalOwners {
+  std::mutex mutex;
+  struct Entry {
+    bool wasEnabled = false;
+    std::vector<HWND> open;
+  };
+  std::map<HWND, Entry> owners;
+};
+ModalOwners& modalOwners() {
+  static ModalOwners* owners = new ModalOwners;  // modal loops may outlive static destruction
+  return *owners;
+}
+
+// A modal dialog opens over `owner`, which takes no input while one is open.
+void openOver(HWND owner, HWND dialog, bool ownerEnabled) {
+  ModalOwners& m = modalOwners();
+  std::lock_guard<std::mutex> lock(m.mutex);
+  ModalOwners::Entry& entry = m.owners[owner];
+  if (entry.open.empty()) entry.wasEnabled = ownerEnabled;
+  entry.open.push_back(dialog);
+}
+
+// The dialog ended. False while another one is still open over `owner`; else whether the owner
+// took input before the first of them, in `enable`.
+bool closeOver(HWND owner, HWND dialog, bool& enable) {
+  ModalOwners& m = modalOwners();
+  std::lock_guard<std::mutex> lock(m.mutex);
+  enable = false;
+  auto it = m.owners.find(owner);
+  if (it == m.owners.end()) return true;
+  std::vector<HWND>& open = it->second.open;
+  open.erase(std::remove(open.begin(), open.end(), dialog), open.end());
+  if (!open.empty()) return false;
+  enable = it->second.wasEnabled;
+  m.owners.erase(it);
+  return true;
 }
 
 }  // namespace
@@ -77,13 +120,14 @@ INT_PTR CDialog::DoModal() {
     owner = main != nullptr ? main->m_hWnd : nullptr;
   }
   owner = topLevelOf(owner);
-  bool reenable = owner != nullptr && ::IsWindowEnabled(owner);
-  if (reenable) ::EnableWindow(owner, FALSE);
+  bool ownerEnabled = owner != nullptr && ::IsWindowEnabled(owner);
+  if (ownerEnabled) ::EnableWindow(owner, FALSE);
   HWND hwnd = createDialog(m_nIDTemplate, owner, this, true);
   if (hwnd == nullptr) {
-    if (reenable) ::EnableWindow(owner, TRUE);
+    if (ownerEnabled) ::EnableWindow(owner, TRUE);
     return -1;
   }
+  if (owner != nullptr) openOver(owner, hwnd, ownerEnabled);
   std::shared_ptr<Window> window = findWindow(hwnd);
   ui::ModalRecord record;
   record.templateId = m_nIDTemplate;
@@ -129,8 +173,12 @@ INT_PTR CDialog::DoModal() {
     waitForEvents(*queue, seen, std::min(idleSince + limit, now + std::chrono::seconds(1)));
   }
   INT_PTR result = window->dialogEnded ? window->dialogResult : IDABORT;
-  if (reenable) ::EnableWindow(owner, TRUE);
-  if (owner != nullptr) ::SetActiveWindow(owner);
+  // Another dialog still open over the owner (a box of another thread) keeps it disabled.
+  bool enable = false;
+  if (owner != nullptr && closeOver(owner, hwnd, enable)) {
+    if (enable) ::EnableWindow(owner, TRUE);
+    ::SetActiveWindow(owner);
+  }
   if (findWindow(hwnd)) ::DestroyWindow(hwnd);
   record.result = result;
   recordModal(record);

@@ -388,6 +388,39 @@ void addStates(TreeData& d, const std::vector<HTREEITEM>& level, int depth, Tree
   }
 }
 
+int visibleRowsOf(const Window& w) {
+  int edge = edgeOf(w);
+  return std::max(1, (w.height() - 2 * edge) / kRowHeight);
+}
+
+int firstRowOf(TreeData& d, const std::vector<HTREEITEM>& visible) {
+  auto top = d.firstVisible != nullptr ? std::find(visible.begin(), visible.end(), d.firstVisible) : visible.begin();
+  return top == visible.end() ? 0 : static_cast<int>(top - visible.begin());
+}
+
+void showRow(Window& w, TreeData& d, HTREEITEM h) {
+  std::vector<HTREEITEM> visible = visibleItems(d);
+  auto it = std::find(visible.begin(), visible.end(), h);
+  if (it == visible.end()) return;
+  int row = static_cast<int>(it - visible.begin());
+  int first = firstRowOf(d, visible);
+  int rows = visibleRowsOf(w);
+  if (row < first) first = row;
+  if (row >= first + rows) first = row - rows + 1;
+  d.firstVisible = visible[static_cast<size_t>(first)];
+}
+
+// Scrolls so that `h` is the first row shown, or as near the top as the rows after it let it be:
+// the tree never scrolls past its last row.
+void scrollToTop(Window& w, TreeData& d, HTREEITEM h) {
+  std::vector<HTREEITEM> visible = visibleItems(d);
+  auto it = std::find(visible.begin(), visible.end(), h);
+  if (it == visible.end()) return;
+  int row = static_cast<int>(it - visible.begin());
+  int last = std::max(0, static_cast<int>(visible.size()) - visibleRowsOf(w));
+  d.firstVisible = visible[static_cast<size_t>(std::min(row, last))];
+}
+
 }  // namespace
 
 std::unique_ptr<ControlData> makeTreeData() { return std::make_unique<TreeData>(); }
@@ -422,7 +455,8 @@ LRESULT treeProc(Window& w, UINT message, WPARAM wParam, LPARAM lParam) {
         case TVGN_FIRSTVISIBLE:
           if (find(d, h) == nullptr) return FALSE;
           showAncestors(w, h);
-          dataOf(w).firstVisible = h;
+          // At the top, or as near it as the rows after it let the tree scroll.
+          scrollToTop(w, dataOf(w), h);
           invalidate(w, nullptr, true);
           return TRUE;
         case TVGN_DROPHILITE:
@@ -439,6 +473,8 @@ LRESULT treeProc(Window& w, UINT message, WPARAM wParam, LPARAM lParam) {
       HTREEITEM h = reinterpret_cast<HTREEITEM>(lParam);
       if (find(d, h) == nullptr) return FALSE;
       showAncestors(w, h);
+      showRow(w, dataOf(w), h);
+      invalidate(w, nullptr, true);
       return TRUE;
     }
     case TVM_GETITEM: {
@@ -563,33 +599,6 @@ bool treeClick(Window& w, HTREEITEM h, TreePart part) {
   return true;
 }
 
-namespace {
-
-int visibleRowsOf(const Window& w, bool scrollBar) {
-  int edge = edgeOf(w);
-  (void)scrollBar;
-  return std::max(1, (w.height() - 2 * edge) / kRowHeight);
-}
-
-int firstRowOf(TreeData& d, const std::vector<HTREEITEM>& visible) {
-  auto top = d.firstVisible != nullptr ? std::find(visible.begin(), visible.end(), d.firstVisible) : visible.begin();
-  return top == visible.end() ? 0 : static_cast<int>(top - visible.begin());
-}
-
-void showRow(Window& w, TreeData& d, HTREEITEM h) {
-  std::vector<HTREEITEM> visible = visibleItems(d);
-  auto it = std::find(visible.begin(), visible.end(), h);
-  if (it == visible.end()) return;
-  int row = static_cast<int>(it - visible.begin());
-  int first = firstRowOf(d, visible);
-  int rows = visibleRowsOf(w, true);
-  if (row < first) first = row;
-  if (row >= first + rows) first = row - rows + 1;
-  d.firstVisible = visible[static_cast<size_t>(first)];
-}
-
-}  // namespace
-
 TreeLook treeLookOf(Window& w) {
   TreeData& d = dataOf(w);
   TreeLook look;
@@ -599,7 +608,7 @@ TreeLook treeLookOf(Window& w) {
   look.rowHeight = kRowHeight;
   std::vector<HTREEITEM> visible = visibleItems(d);
   int first = firstRowOf(d, visible);
-  int rows = visibleRowsOf(w, true);
+  int rows = visibleRowsOf(w);
   int edge = edgeOf(w);
   bool bar = static_cast<int>(visible.size()) > rows;
   look.area =
@@ -646,7 +655,7 @@ void treeScrollTo(Window& w, int firstRow) {
   TreeData& d = dataOf(w);
   std::vector<HTREEITEM> visible = visibleItems(d);
   if (visible.empty()) return;
-  int rows = visibleRowsOf(w, true);
+  int rows = visibleRowsOf(w);
   firstRow = std::max(0, std::min(firstRow, static_cast<int>(visible.size()) - rows));
   d.firstVisible = visible[static_cast<size_t>(firstRow)];
   invalidate(w, nullptr, true);
@@ -658,6 +667,22 @@ void treeKeySelect(Window& w, HTREEITEM h) {
   HWND hwnd = w.hwnd;
   if (!selectItem(w, h, TVC_BYKEYBOARD) || !findWindow(hwnd)) return;
   showRow(w, dataOf(w), h);
+  invalidate(w, nullptr, true);
+}
+
+void treeKeyCheck(Window& w) {
+  HWND hwnd = w.hwnd;
+  NMTVKEYDOWN key{};
+  key.hdr.code = TVN_KEYDOWN;
+  key.wVKey = VK_SPACE;
+  notifyParent(w, key.hdr);
+  if (!findWindow(hwnd)) return;
+  TreeData& d = dataOf(w);
+  TreeItem* item = find(d, d.selected);
+  if (item == nullptr || d.stateImages == nullptr) return;
+  UINT image = (item->state & TVIS_STATEIMAGEMASK) >> 12;
+  if (image == 0) return;
+  item->state = (item->state & ~TVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(image == 2 ? 1 : 2);
   invalidate(w, nullptr, true);
 }
 

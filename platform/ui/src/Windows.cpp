@@ -507,6 +507,7 @@ void setMessagePos(Window& w, POINT client) {
 void setWindowSize(Window& w, const RECT& rect, bool repaint) {
   bool resized = (rect.right - rect.left) != w.width() || (rect.bottom - rect.top) != w.height();
   bool moved = rect.left != w.rect.left || rect.top != w.rect.top;
+  if (moved) w.placing = false;
   w.rect = rect;
   HWND hwnd = w.hwnd;
   if (resized) {
@@ -526,15 +527,21 @@ std::string className(const char* name) {
   return kindOf(name, kind, background) ? std::string(name) : std::string();
 }
 
-void centreWindow(Window& w) {
+namespace {
+
+// The client rectangle a top-level window takes when centred (see centreWindow).
+RECT centredPlace(const Window& w) {
   FrameMetrics f = frameOf(w);
   SIZE screen = screenSize();
   RECT over{0, 0, screen.cx, screen.cy};
-  // The owner may belong to another thread, which is asked for its place.
+  // The owner may belong to another thread, which is asked for its place. An owner still in its
+  // WM_INITDIALOG that has not placed itself is going to open centred: what it raises meanwhile
+  // goes over that place, not over the template's corner.
   if (w.owner != nullptr) {
     withWindow(w.owner, 0, [&](Window& o) -> LRESULT {
       FrameMetrics of = frameOf(o);
-      over = RECT{o.rect.left - of.left, o.rect.top - of.top, o.rect.right + of.right, o.rect.bottom + of.bottom};
+      RECT client = o.placing && !(o.style & WS_VISIBLE) ? centredPlace(o) : o.rect;
+      over = RECT{client.left - of.left, client.top - of.top, client.right + of.right, client.bottom + of.bottom};
       return 0;
     });
   }
@@ -544,8 +551,12 @@ void centreWindow(Window& w) {
   // Wholly on the screen where it fits, and its caption always.
   x = std::max(0, std::min(x, screen.cx - outerWidth));
   y = std::max(0, std::min(y, screen.cy - outerHeight));
-  setWindowSize(w, RECT{x + f.left, y + f.top, x + f.left + w.width(), y + f.top + w.height()}, false);
+  return RECT{x + f.left, y + f.top, x + f.left + w.width(), y + f.top + w.height()};
 }
+
+}  // namespace
+
+void centreWindow(Window& w) { setWindowSize(w, centredPlace(w), false); }
 
 HWND createDialog(UINT templateId, HWND parent, CDialog* dialog, bool modal) {
   const DialogTemplate* t = findDialogTemplate(templateId);
@@ -584,16 +595,15 @@ HWND createDialog(UINT templateId, HWND parent, CDialog* dialog, bool modal) {
       firstTab = control;
     }
   }
-  RECT placed{};
-  if (std::shared_ptr<Window> w = findWindow(hwnd)) placed = w->rect;
+  if (std::shared_ptr<Window> w = findWindow(hwnd)) w->placing = !w->isChild();
   LRESULT focus = dispatch(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), 0);
   if (!findWindow(hwnd)) return nullptr;
   // As the framework does for its dialogs: one that its own initialisation neither moved nor
   // showed opens centred over its owner (or the screen), not at the template's corner.
   if (std::shared_ptr<Window> w = findWindow(hwnd)) {
-    if (!w->isChild() && !(w->style & WS_VISIBLE) && w->rect.left == placed.left && w->rect.top == placed.top) {
-      centreWindow(*w);
-    }
+    bool centre = w->placing && !(w->style & WS_VISIBLE);
+    w->placing = false;
+    if (centre) centreWindow(*w);
   }
   if (focus != 0 && firstTab != nullptr && findWindow(firstTab)) SetFocus(firstTab);
   if (visible) {

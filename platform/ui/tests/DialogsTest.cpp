@@ -54,6 +54,7 @@ class NameDialog : public CDialog {
   int m_module = -1;
   int oks = 0, cancels = 0;
   INT_PTR innerResult = 0;
+  bool innerWhileOpening = false;  // the inner dialog runs from OnInitDialog
   bool refuseOk = false;
   HANDLE job = nullptr;
 
@@ -65,6 +66,7 @@ class NameDialog : public CDialog {
     combo.AddString("rt.jar");
     combo.AddString("tools.jar");
     combo.UnsubclassWindow();
+    if (innerWhileOpening) OnNested();
     return TRUE;
   }
   void DoDataExchange(CDataExchange* dx) override {
@@ -186,6 +188,31 @@ TEST_F(DialogsTest, NestedModalDialogsTakeTheirOwnScripts) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].templateId, static_cast<UINT>(kInnerTemplate));
   EXPECT_EQ(records[1].templateId, static_cast<UINT>(kNameTemplate));
+}
+
+TEST_F(DialogsTest, ADialogRaisedWhileItsOwnerOpensIsCentredWhereTheOwnerOpens) {
+  host.MoveWindow(200, 150, 600, 450);
+  NameDialog outer(&host);
+  outer.innerWhileOpening = true;
+  RECT inner{}, opened{};
+  ui::onModalDialog(
+      [&](CDialog& d) {
+        ::GetWindowRect(d.m_hWnd, &inner);
+        ui::clickButton(::GetDlgItem(d.m_hWnd, IDOK));
+      },
+      kInnerTemplate);
+  ui::onModalDialog(
+      [&](CDialog& d) {
+        ::GetWindowRect(d.m_hWnd, &opened);
+        ui::clickButton(::GetDlgItem(d.m_hWnd, IDCANCEL));
+      },
+      kNameTemplate);
+  outer.DoModal();
+  ASSERT_EQ(outer.innerResult, IDOK) << "the inner dialog ran";
+  // Both have the same frame: their client areas share their middle.
+  EXPECT_LE(std::abs((inner.left + inner.right) - (opened.left + opened.right)), 1);
+  EXPECT_LE(std::abs((inner.top + inner.bottom) - (opened.top + opened.bottom)), 1);
+  EXPECT_LE(std::abs((opened.left + opened.right) - 2 * 500), 1) << "and the outer one is centred over the host";
 }
 
 class JobThread : public CWinThread {

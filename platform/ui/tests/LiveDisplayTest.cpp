@@ -4,8 +4,11 @@
 #include "VirtualDisplay.h"
 #include "LivePerson.h"
 
+#include <poll.h>
+
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <functional>
 #include <thread>
 
@@ -34,6 +37,77 @@ bool near(COLORREF a, unsigned long rgb) {
   return close(GetRValue(a), static_cast<int>((rgb >> 16) & 0xFF)) &&
          close(GetGValue(a), static_cast<int>((rgb >> 8) & 0xFF)) && close(GetBValue(a), static_cast<int>(rgb & 0xFF));
 }
+
+// A window manager of the test's own that frames one window, as managers that draw frames do: it
+// puts the window into a grey frame `border` pixels wide and carries out what the program asks of
+// the window (its size, and its place on the screen, which the frame takes). Gone, it lets the
+// window go where it is.
+class Framer {
+ public:
+  Framer(const std::string& display, ::Window window, int border)
+      : display_(XOpenDisplay(display.c_str())), window_(window), border_(border) {
+    if (display_ == nullptr) return;
+    const kavrin_test::ScreenRect at = place(window_);
+    ::Window root = DefaultRootWindow(display_);
+    frame_ = XCreateSimpleWindow(display_, root, at.left - border, at.top - border,
+                                 static_cast<unsigned>(at.right - at.left + 2 * border),
+                                 static_cast<unsigned>(at.bottom - at.top + 2 * border), 0, 0, 0x808080);
+    XSelectInput(display_, frame_, SubstructureRedirectMask);
+    XReparentWindow(display_, window_, frame_, border, border);
+    XMapWindow(display_, frame_);
+    XFlush(display_);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~Framer() {
+    if (display_ == nullptr) return;
+    stop_ = true;
+    thread_.join();
+    const kavrin_test::ScreenRect at = place(window_);
+    XReparentWindow(display_, window_, DefaultRootWindow(display_), at.left, at.top);
+    XDestroyWindow(display_, frame_);
+    XCloseDisplay(display_);
+  }
+  Framer(const Framer&) = delete;
+  Framer& operator=(const Framer&) = delete;
+
+ private:
+  kavrin_test::ScreenRect place(::Window w) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(display_, w, &a);
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return kavrin_test::ScreenRect{x, y, x + a.width, y + a.height};
+  }
+  void serve() {
+    while (!stop_) {
+      while (XPending(display_) > 0) {
+        XEvent e;
+        XNextEvent(display_, &e);
+        if (e.type == MapRequest) XMapWindow(display_, e.xmaprequest.window);
+        if (e.type != ConfigureRequest || e.xconfigurerequest.window != window_) continue;
+        const XConfigureRequestEvent& r = e.xconfigurerequest;
+        const kavrin_test::ScreenRect at = place(window_);
+        const int width = (r.value_mask & CWWidth) ? r.width : at.right - at.left;
+        const int height = (r.value_mask & CWHeight) ? r.height : at.bottom - at.top;
+        XResizeWindow(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XResizeWindow(display_, frame_, static_cast<unsigned>(width + 2 * border_),
+                      static_cast<unsigned>(height + 2 * border_));
+        if (r.value_mask & (CWX | CWY)) XMoveWindow(display_, frame_, r.x - border_, r.y - border_);
+      }
+      XFlush(display_);
+      pollfd wait{ConnectionNumber(display_), POLLIN, 0};
+      poll(&wait, 1, 20);
+    }
+  }
+
+  Display* display_;
+  ::Window window_;
+  int border_;
+  ::Window frame_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 class LiveDisplayTest : public UiTest {
  protected:
@@ -314,7 +388,46 @@ TEST_F(LiveDisplayTest, AWorkersMessageBoxShowsOverItsOwnerUntilAnsweredAndThenL
   EXPECT_EQ(answer.load(), IDNO);
 }
 
-TEST_F(LiveDisplayTest, ADialogDrawsItsFrameAsInItsPictureAndMovesByItsCaption) {
+// Waits until the X window has that size.
+bool sizedTo(Person& p, Window w, int width, int height) {
+  int x = 0, y = 0;
+  return eventually([&] {
+    p.size(w, x, y);
+    return x == width && y == height;
+  });
+}
+
+TEST_F(LiveDisplayTest, AfterOneOfTwoBoxesRaisedAtOnceIsAnsweredTheOtherHasTheFocus) {
+  CDialog dialog(kHostTemplate);
+  std::atomic<int> first{0}, second{0};
+  std::thread one, two;
+  auto act = [&](Person& p) {
+    Window owner = p.find("Host");
+    ASSERT_NE(owner, 0u);
+    HWND host = ui::topLevelWindows().front();
+    // Two jobs ask at once, each from a thread of its own.
+    one = std::thread([&] { first = dialog.MessageBox("First?", "One", MB_OK); });
+    ASSERT_TRUE(p.focused(p.find("One")));
+    two = std::thread([&] { second = dialog.MessageBox("Second?", "Two", MB_OK); });
+    ASSERT_TRUE(p.focused(p.find("Two")));
+    p.key(XK_Return);
+    ASSERT_TRUE(p.gone("Two"));
+    EXPECT_TRUE(eventually([&] { return second.load() == IDOK; }));
+    EXPECT_TRUE(p.focused(p.find("One"))) << "the box left, not its disabled owner";
+    EXPECT_FALSE(::IsWindowEnabled(host)) << "the owner waits for the box left";
+    p.key(XK_Return);
+    ASSERT_TRUE(p.gone("One"));
+    EXPECT_TRUE(eventually([&] { return first.load() == IDOK && ::IsWindowEnabled(host); }));
+    EXPECT_TRUE(p.focused(owner));
+    p.key(XK_Escape);
+  };
+  ui::setModalIdleLimit(50);
+  whileThePersonActs(act, [&] { EXPECT_EQ(dialog.DoModal(), IDCANCEL); });
+  if (one.joinable()) one.join();
+  if (two.joinable()) two.join();
+}
+
+TEST_F(LiveDisplayTest, ADialogDrawsItsFrameAsInItsPictureMovesByItsCaptionAndLeavesItToAWindowManager) {
   registerTemplate(kHostTemplate + 1, "Movable", 160, 60, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
                    {{IDOK, WC_BUTTON, "OK", 55, 40, 50, 14, WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0}});
 
@@ -344,6 +457,20 @@ TEST_F(LiveDisplayTest, ADialogDrawsItsFrameAsInItsPictureAndMovesByItsCaption) 
     }));
     EXPECT_TRUE(
         eventually([&] { return p.geometry(w).left == before.left + 120 && p.geometry(w).top == before.top + 80; }));
+
+    // In a window manager's frame the window shows its client area, where it was, with no caption
+    // of its own; let go again, it draws its own once more.
+    const RECT there = ui::windowState(movable).rect;
+    auto framer = std::make_unique<Framer>(server.name(), w, 6);
+    EXPECT_TRUE(sizedTo(p, w, there.right - there.left, there.bottom - there.top));
+    EXPECT_TRUE(eventually([&] { return p.geometry(w).left == there.left && p.geometry(w).top == there.top; }));
+    EXPECT_TRUE(eventually([&] { return near(GetSysColor(COLOR_BTNFACE), p.pixel(w, 8, 10)); }));
+    EXPECT_EQ(ui::windowState(movable).rect.left, there.left);
+    framer.reset();
+    EXPECT_TRUE(sizedTo(p, w, picture.width, picture.height));
+    EXPECT_TRUE(eventually([&] { return near(ui::windowPicture(movable).at(8, 10), p.pixel(w, 8, 10)); }))
+        << "its caption";
+
     // Its close box cancels it.
     const kavrin_test::ScreenRect moved = p.geometry(w);
     p.click(POINT{moved.right - 12, moved.top + 12});
@@ -406,6 +533,50 @@ void registerChoices(UINT id, const char* caption) {
   registerTemplate(
       id, caption, 120, 36, WS_POPUP | WS_CAPTION | DS_MODALFRAME,
       {{kCombo, WC_COMBOBOX, "", 10, 10, 100, 80, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWNLIST | WS_VSCROLL, 0}});
+}
+
+TEST_F(LiveDisplayTest, AnEditableComboBoxTakesTheArrowsAndItsListTheWheel) {
+  registerTemplate(
+      kHostTemplate + 5, "Editable", 120, 36, WS_POPUP | WS_CAPTION | DS_MODALFRAME,
+      {{kCombo, WC_COMBOBOX, "", 10, 10, 100, 80, WS_VISIBLE | WS_TABSTOP | CBS_DROPDOWN | WS_VSCROLL, 0}});
+  ChoicesDialog dialog(kHostTemplate + 5, nullptr);
+  auto act = [&](Person& p) {
+    ASSERT_TRUE(p.focused(p.find("Editable")));
+    HWND combo = GetDlgItem(dialog.m_hWnd, kCombo);
+    ASSERT_TRUE(eventually([&] { return ui::windowState(combo).focused; }));
+    // The arrows choose the entries in turn, each choice told as taken (CBN_SELENDOK).
+    ui::startMessageLog();
+    p.key(XK_Down);
+    p.key(XK_Down);
+    EXPECT_TRUE(eventually([&] { return ui::comboState(combo).selection == 1; }));
+    p.key(XK_Up);
+    EXPECT_TRUE(eventually([&] { return ui::comboState(combo).selection == 0; }));
+    EXPECT_EQ(ui::windowState(combo).text, kWords[0]);
+    ui::stopMessageLog();
+    std::vector<UINT> told = codes(dialog.m_hWnd);
+    EXPECT_EQ(std::count(told.begin(), told.end(), static_cast<UINT>(CBN_SELENDOK)), 3);
+    // Alt+Down opens the list, Down moves in it, Alt+Up closes it with that entry chosen.
+    p.keyWith(XK_Alt_L, XK_Down);
+    EXPECT_TRUE(eventually([&] { return ui::comboState(combo).dropped; }));
+    p.key(XK_Down);
+    p.keyWith(XK_Alt_L, XK_Up);
+    EXPECT_TRUE(eventually([&] { return !ui::comboState(combo).dropped && ui::comboState(combo).selection == 1; }));
+    // The wheel scrolls the open list, wherever the pointer is: it opens at the entry chosen, and
+    // its first row is then three entries further.
+    p.keyWith(XK_Alt_L, XK_Down);
+    Window list = p.popup();
+    ASSERT_NE(list, 0u);
+    const kavrin_test::ScreenRect l = p.geometry(list);
+    p.moveTo(p.find("Editable"), 2, 2);
+    p.wheel(true);
+    const int row = (l.bottom - l.top - 2) / 8;
+    p.clickAt(l.left + 10, l.top + 1 + row / 2);
+    EXPECT_TRUE(eventually([&] { return ui::comboState(combo).selection == 4 && !ui::comboState(combo).dropped; }))
+        << ui::comboState(combo).selection;
+    p.key(XK_Escape);
+  };
+  ui::setModalIdleLimit(50);
+  whileThePersonActs(act, [&] { EXPECT_EQ(dialog.DoModal(), IDCANCEL); });
 }
 
 // A screen lower than the one assumed without a display: what fits below a box there need not here.

@@ -1,6 +1,7 @@
 // The X11 side of the live display. One thread of its own talks to the X server: it makes an X
 // window for every picture it is given (a top-level window with frame and caption, so that no
-// window manager is needed, or a dropped combo-box list as a popup), puts the picture into it
+// window manager is needed, or its client area alone where a window manager frames it; or a
+// dropped combo-box list as a popup), puts the picture into it
 // (and again on Expose), and turns the person's mouse and key events into input events for the
 // picture's sink. It never touches the model: the sinks do, on the model's own threads.
 #include "X11Display.h"
@@ -68,7 +69,7 @@ struct XDisplay {
   // The X thread's own.
   std::map<HWND, Shown> shown;
   std::map<::Window, HWND> byX;
-  Atom protocols = 0, deleteWindow = 0, netName = 0, utf8 = 0, motifHints = 0;
+  Atom protocols = 0, deleteWindow = 0, netName = 0, utf8 = 0;
   GC gc = nullptr;
   std::atomic<int> screenWidth{1280}, screenHeight{1024};
 };
@@ -130,19 +131,6 @@ void forget(XDisplay& x, std::map<HWND, Shown>::iterator it) {
   x.shown.erase(it);
 }
 
-// Windows draw their own caption and border (the pictures' frame), so a window manager is asked
-// for none: with one running there is no second caption, without one nothing changes. The Motif
-// hints are the request that window managers of every kind still honour.
-void askNoDecorations(XDisplay& x, ::Window w) {
-  struct {
-    unsigned long flags, functions, decorations;
-    long inputMode;
-    unsigned long status;
-  } hints{2 /* decorations given */, 0, 0 /* none */, 0, 0};
-  XChangeProperty(x.display, w, x.motifHints, x.motifHints, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&hints), 5);
-}
-
 void applyFrame(XDisplay& x, Frame& f) {
   auto it = x.shown.find(f.hwnd);
   if (f.gone) {
@@ -156,8 +144,14 @@ void applyFrame(XDisplay& x, Frame& f) {
       if (p->second.popup && p->second.target == f.hwnd) forget(x, p);
       p = next;
     }
-    auto o = x.shown.find(owner);
-    if (!popup && o != x.shown.end()) XSetInputFocus(x.display, o->second.xwindow, RevertToParent, CurrentTime);
+    if (popup) return;
+    // The focus goes to the newest window still shown over the same owner (two boxes raised at
+    // once: the other one), else to the owner.
+    auto to = x.shown.find(owner);
+    for (auto s = x.shown.begin(); s != x.shown.end(); ++s) {
+      if (!s->second.popup && owner != nullptr && s->second.owner == owner) to = s;
+    }
+    if (to != x.shown.end()) XSetInputFocus(x.display, to->second.xwindow, RevertToParent, CurrentTime);
     return;
   }
   int width = std::max(1, f.width), height = std::max(1, f.height);
@@ -181,7 +175,6 @@ void applyFrame(XDisplay& x, Frame& f) {
       hints->input = True;
       XSetWMHints(x.display, w, hints);
       XFree(hints);
-      askNoDecorations(x, w);
       fixSize(x, w, width, height);
       setTitle(x, w, f.title);
     }
@@ -286,9 +279,14 @@ void handleXEvent(XDisplay& x, XEvent& e) {
       }
       return;
     case MapNotify: {
+      // A window on the screen takes the focus; one a window manager maps inside a frame it has not
+      // shown yet cannot, and the manager gives it the focus as it does with its windows.
       auto b = x.byX.find(e.xmap.window);
       bool popup = b != x.byX.end() && x.shown[b->second].popup;
-      if (!popup) XSetInputFocus(x.display, e.xmap.window, RevertToParent, CurrentTime);
+      XWindowAttributes a{};
+      if (!popup && XGetWindowAttributes(x.display, e.xmap.window, &a) && a.map_state == IsViewable) {
+        XSetInputFocus(x.display, e.xmap.window, RevertToParent, CurrentTime);
+      }
       return;
     }
     case ButtonPress:
@@ -328,8 +326,20 @@ void handleXEvent(XDisplay& x, XEvent& e) {
       return;
     }
     case ReparentNotify: {
+      // A window manager that frames windows reparents them into its frame: then it draws the
+      // caption and border, and the window shows its client area only. Without one (or once it
+      // lets the window go) the window draws its own.
       auto b = x.byX.find(e.xreparent.window);
-      if (b != x.byX.end()) x.shown[b->second].reparented = e.xreparent.parent != DefaultRootWindow(x.display);
+      if (b == x.byX.end()) return;
+      Shown& s = x.shown[b->second];
+      const bool framed = e.xreparent.parent != DefaultRootWindow(x.display);
+      if (s.popup || framed == s.reparented) return;
+      s.reparented = framed;
+      if (!s.sink) return;
+      in.kind = InputEvent::Framed;
+      in.window = s.target;
+      in.button = framed ? 1 : 0;
+      s.sink(in);
       return;
     }
     case ConfigureNotify: {
@@ -428,7 +438,6 @@ bool connect(const std::string& name, std::string& error) {
   x.deleteWindow = XInternAtom(x.display, "WM_DELETE_WINDOW", False);
   x.netName = XInternAtom(x.display, "_NET_WM_NAME", False);
   x.utf8 = XInternAtom(x.display, "UTF8_STRING", False);
-  x.motifHints = XInternAtom(x.display, "_MOTIF_WM_HINTS", False);
   x.screenWidth = DisplayWidth(x.display, screen);
   x.screenHeight = DisplayHeight(x.display, screen);
   x.gc = XCreateGC(x.display, RootWindow(x.display, screen), 0, nullptr);

@@ -1,6 +1,7 @@
 // The connection to an X server that shows the pictures of the headless user interface: one
 // thread of its own makes an X window for every picture it is given (a top-level window with
-// its frame and caption, or a combo box's dropped list as a popup), puts the picture into it
+// its frame and caption unless a window manager frames it, or a combo box's dropped list as a
+// popup), puts the picture into it
 // (and again on Expose), and turns a person's mouse and key events there into input events for
 // the picture's sink. The model paints the pictures and acts on the input on its own threads;
 // this side knows no window but by its handle.
@@ -18,9 +19,11 @@ namespace x11 {
 
 // One event of a person at a top-level window; coordinates are in its client area. Moved: someone
 // else (a window manager, another program) moved the window; rootX and rootY are where its
-// client area's corner now lies on the screen.
+// client area's corner now lies on the screen. Framed: a window manager put the window into a
+// frame of its own (button 1), or let it go again (button 0); while framed, the picture is the
+// client area alone, without the frame and caption the model draws.
 struct InputEvent {
-  enum Kind { Press, Release, Motion, Wheel, Key, Close, Moved };
+  enum Kind { Press, Release, Motion, Wheel, Key, Close, Moved, Framed };
   Kind kind = Motion;
   HWND window = nullptr;
   int x = 0, y = 0;          // may lie outside the client area: on the window's frame
