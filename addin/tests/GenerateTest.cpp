@@ -11,6 +11,7 @@
 #include "TypeMapping.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -75,7 +76,18 @@ TEST_F(GenerateTest, ThePreviousBuildsOutputsGoReadOnlyOnesToo) {
   }
   touch("a_b_CJNIImpl.h");  // not an output of the last build
   touch("keep.cpp");
+  // An output that is a link to a read-only file elsewhere: the link goes, the file stays as it is.
+  lastDelegators.insert("d.Linked");
+  const std::string elsewhere = path("elsewhere.h");
+  kavrin_test::writeFile(elsewhere, "the user's");
+  chmod(elsewhere.c_str(), 0444);
+  ASSERT_EQ(symlink(elsewhere.c_str(), (projectDir + "d_LinkedJNIDelegator.h").c_str()), 0);
   projectintegration::deletePreviousOutputs(projectDir, names());
+  EXPECT_FALSE(exists("d_LinkedJNIDelegator.h"));
+  EXPECT_EQ(kavrin_test::readFile(elsewhere), "the user's");
+  struct stat st {};
+  ASSERT_EQ(stat(elsewhere.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
   for (const char* f : {"a_b_CJNIProxy.h", "a_b_CJNIProxy.cpp", "i_FaceJNIImpl.h", "i_FaceJNIImpl.cpp",
                         "d_GateJNIDelegator.h", "defproxies.h", "defproxies.cpp", "KAVRIN.LOG"}) {
     EXPECT_FALSE(exists(f)) << f;

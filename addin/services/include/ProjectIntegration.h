@@ -70,10 +70,10 @@ void addSharedFilesAndToolSettings(IBuildProject* project, const std::string& di
 // the shared files when nothing is generated), every other generated file of the directory that
 // is not on disk (left by a session that ended before the project was saved), and the generated
 // files outside the directory's tree that are named like this project's outputs or are not on
-// disk (those of the folder the project was copied from). Left listed, they would break the project's next build. Paths are compared in one form
-// (win32::fullPathName, a relative one taken from the directory): a relative and a full name of
-// one file are one. A COM error around one file is dropped; one reading the project's files is
-// raised.
+// disk (those of the folder the project was copied from). Left listed, they would break the
+// project's next build. Paths are compared in one form (win32::fullPathName, a relative one
+// taken from the directory): a relative and a full name of one file are one. A COM error around
+// one file is dropped; one reading the project's files is raised.
 void removeStaleFiles(IBuildProject* project, const std::string& directory, const BuildNames& lastBuild,
                       const FileSet& added);
 

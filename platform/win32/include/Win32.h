@@ -88,6 +88,8 @@ DWORD ExpandEnvironmentStrings(LPCSTR source, LPSTR dest, DWORD size);
 
 // --- Files ---------------------------------------------------------------------
 DWORD GetFileAttributes(LPCSTR path);
+// Only the read-only bit is set or cleared; a symbolic link is left as it is, and so is the file
+// it points to.
 BOOL SetFileAttributes(LPCSTR path, DWORD attributes);
 BOOL DeleteFile(LPCSTR path);
 

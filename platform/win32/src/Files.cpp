@@ -119,7 +119,9 @@ DWORD GetFileAttributes(LPCSTR path) {
 
 BOOL SetFileAttributes(LPCSTR path, DWORD attributes) {
   struct stat st;
-  if (!statusOf(path, true, st)) return FALSE;
+  if (!statusOf(path, false, st)) return FALSE;
+  // The attributes of a link are its own, as on Windows: the file it points to is left alone.
+  if (S_ISLNK(st.st_mode)) return TRUE;
   mode_t mode = st.st_mode & 07777;
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     mode &= ~kWriteBits;
