@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 using namespace addintest;
@@ -430,10 +431,14 @@ TEST_F(AddInEndToEndTest, GenerateSavesTheProjectAndTheNextSessionMendsOneThatCo
         IDD_GENERATOR_DIALOG);
     ASSERT_EQ(host.runCommand("KAVRIN"), S_OK);
   };
+  // Told in the one message that ends Generate, after the run's own problems.
   auto saveErrors = [] {
     std::vector<std::string> texts;
     for (const ui::MessageBoxRecord& box : ui::messageBoxRecords()) {
-      if (box.caption == "KAVRIN Add-In Error") texts.push_back(box.text);
+      std::istringstream lines(box.text);
+      for (std::string line; std::getline(lines, line);) {
+        if (line.compare(0, 12, "Cannot save ") == 0) texts.push_back(line);
+      }
     }
     return texts;
   };
@@ -453,9 +458,9 @@ TEST_F(AddInEndToEndTest, GenerateSavesTheProjectAndTheNextSessionMendsOneThatCo
   generate();
   EXPECT_EQ(saveErrors().size(), 1u);
   const std::string saved = kavrin_test::readFile(projectFile);  // this host saves nothing of its own
-  EXPECT_NE(saved.find("file " + projectDir + "fixtures_MembersJNIProxy.cpp\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("file fixtures_MembersJNIProxy.cpp\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("setting cl.exe /I\"$(JAVA_HOME)/include\"\n"), std::string::npos) << saved;
-  EXPECT_EQ(saved.find(gone), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("fixtures_ReplacedJNIProxy.cpp"), std::string::npos) << saved;
   host.unloadAddIn();
 }
 
@@ -562,8 +567,10 @@ TEST_F(AddInEndToEndTest, AUserPicksTheJdkAndGeneratesIntoTheProject) {
       kavrin_test::readFile(projectDir + "fixtures_impl_EverythingJNIImpl.h").find("JNIImplementationOfEverything"),
       std::string::npos);
 
-  // What the project got, and what the settings files keep.
-  EXPECT_EQ(project_->files.size(), 12u);
+  // What the project got (nothing of the class without bytecode), and what the settings files keep.
+  EXPECT_EQ(project_->files.size(), 10u);
+  EXPECT_TRUE(std::find(project_->files.begin(), project_->files.end(), projectDir + "fixtures_GoneJNIProxy.cpp") ==
+              project_->files.end());
   EXPECT_TRUE(std::find(project_->files.begin(), project_->files.end(), projectDir + "defproxies.cpp") !=
               project_->files.end());
   for (const devstudio::Configuration& c : project_->configurations) {

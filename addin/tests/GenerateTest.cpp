@@ -11,8 +11,10 @@
 #include "TypeMapping.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 using namespace addintest;
@@ -74,7 +76,18 @@ TEST_F(GenerateTest, ThePreviousBuildsOutputsGoReadOnlyOnesToo) {
   }
   touch("a_b_CJNIImpl.h");  // not an output of the last build
   touch("keep.cpp");
+  // An output that is a link to a read-only file elsewhere: the link goes, the file stays as it is.
+  lastDelegators.insert("d.Linked");
+  const std::string elsewhere = path("elsewhere.h");
+  kavrin_test::writeFile(elsewhere, "the user's");
+  chmod(elsewhere.c_str(), 0444);
+  ASSERT_EQ(symlink(elsewhere.c_str(), (projectDir + "d_LinkedJNIDelegator.h").c_str()), 0);
   projectintegration::deletePreviousOutputs(projectDir, names());
+  EXPECT_FALSE(exists("d_LinkedJNIDelegator.h"));
+  EXPECT_EQ(kavrin_test::readFile(elsewhere), "the user's");
+  struct stat st {};
+  ASSERT_EQ(stat(elsewhere.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
   for (const char* f : {"a_b_CJNIProxy.h", "a_b_CJNIProxy.cpp", "i_FaceJNIImpl.h", "i_FaceJNIImpl.cpp",
                         "d_GateJNIDelegator.h", "defproxies.h", "defproxies.cpp", "KAVRIN.LOG"}) {
     EXPECT_FALSE(exists(f)) << f;
@@ -182,11 +195,37 @@ TEST_F(GenerateTest, GeneratedFilesThatAreGoneLeaveTheProjectThoughNoBuildRecord
   projectintegration::addSharedFilesAndToolSettings(buildProject, d, added);
   ClassNameSet none1, none2, none3;  // the settings record no earlier build
   projectintegration::removeStaleFiles(buildProject, d, {&none1, &none2, &none3}, added);
-  EXPECT_EQ(project->files, (std::vector<std::string>{
-                                d + "old_KeptJNIProxy.h", d + "main.cpp", d + "JNIProxy.h", d + "sub/x_GoneJNIProxy.h",
-                                "/elsewhere/y_GoneJNIProxy.cpp", d + "old_GoneJNIProxy.hpp", d + "defproxies.cpp",
-                                d + "a_NewJNIProxy.h", d + "a_NewJNIProxy.cpp", d + "defproxies.h"}))
-      << "the new build's files stay though the run has not written them yet; the user's own files stay";
+  EXPECT_EQ(project->files,
+            (std::vector<std::string>{d + "old_KeptJNIProxy.h", d + "main.cpp", d + "JNIProxy.h",
+                                      d + "sub/x_GoneJNIProxy.h", d + "old_GoneJNIProxy.hpp", d + "defproxies.cpp",
+                                      d + "a_NewJNIProxy.h", d + "a_NewJNIProxy.cpp", d + "defproxies.h"}))
+      << "the new build's files stay though the run has not written them yet; the user's own files stay; a gone "
+         "generated file of another folder goes";
+}
+
+// A project copied from another folder (or one whose file names its generated files relative to
+// itself) holds each of its files once after Generate: the former folder's outputs go, a relative
+// name is the file the generator adds by its full name, and files of the user's own stay.
+TEST_F(GenerateTest, ACopiedProjectKeepsItsOwnOutputsOnceAndDropsTheFormerFoldersOnes) {
+  const std::string d = projectDir;
+  const std::string old = path("old") + "/";
+  kavrin_test::writeFile(old + "a_b_CJNIProxy.cpp", "the original folder's");
+  kavrin_test::writeFile(old + "x_OtherJNIProxy.cpp", "another generation's");
+  for (const std::string& listed :
+       {std::string("main.cpp"), std::string("defproxies.cpp"), std::string("./a_b_CJNIProxy.h"),
+        old + "a_b_CJNIProxy.cpp", old + "defproxies.h", old + "x_OtherJNIProxy.cpp", old + "x_GoneJNIProxy.h",
+        std::string("/lib/util.cpp")}) {
+    ASSERT_EQ(buildProject->AddFile(_bstr_t(listed), vtMissing), S_OK);
+  }
+  lastClasses = {"a.b.C"};  // the settings copied with the project
+  ClassNameSet classes, interfaces, delegators;
+  projectintegration::addClassFiles(buildProject, d, {{CString("a.b.C"), ClassSettings()}},
+                                    {&classes, &interfaces, &delegators}, added);
+  projectintegration::addSharedFilesAndToolSettings(buildProject, d, added);
+  projectintegration::removeStaleFiles(buildProject, d, names(), added);
+  EXPECT_EQ(project->files, (std::vector<std::string>{d + "main.cpp", d + "defproxies.cpp", d + "a_b_CJNIProxy.h",
+                                                      old + "x_OtherJNIProxy.cpp", "/lib/util.cpp",
+                                                      d + "a_b_CJNIProxy.cpp", d + "defproxies.h"}));
 }
 
 // --- The generation run -----------------------------------------------------------------------------
@@ -375,6 +414,37 @@ TEST_F(GenerationRunTest, BarPositionsAndTheClosingMessage) {
   for (int n = 1; n <= 6; ++n) positions.push_back(generationrun::barPosition(n));
   EXPECT_EQ(positions, (std::vector<int>{20, 40, 60, 80, 100, 100}));
   EXPECT_EQ(generationrun::problemMessage(), "There are problems in generating of JNI wrappers! See KAVRIN.LOG");
+}
+
+// A full disk, or a read-only folder: a log that lost its lines is not pointed at; the message
+// says where and why it failed, and what it would have said first.
+TEST_F(GenerationRunTest, ALogThatCouldNotBeWrittenIsToldOfInTheClosingMessage) {
+  ClassSettings missing;
+  missing.bMissingBytecode = true;
+  const ClassSettingsMap classes{{CString("fixtures.Base"), ClassSettings()}, {CString("fixtures.Gone"), missing}};
+  win32::injectWriteFailure("KAVRIN.LOG", ENOSPC);
+  const generationrun::Outcome outcome = generationrun::generateClasses(projectDir, classes, nullptr);
+  win32::clearWriteFailures();
+  EXPECT_FALSE(outcome.success);
+  EXPECT_FALSE(outcome.logWritten);
+  EXPECT_EQ(log(), "") << "left empty by the full disk";
+  const std::string d = projectDir;
+  EXPECT_EQ(outcome.written, (std::set<std::string>{d + "defproxies.cpp", d + "defproxies.h",
+                                                    d + "fixtures_BaseJNIProxy.cpp", d + "fixtures_BaseJNIProxy.h"}));
+  EXPECT_EQ(generationrun::closingMessage(d, outcome, {d + "fixtures_GoneJNIProxy.cpp", d + "fixtures_GoneJNIProxy.h"},
+                                          {"Cannot save " + d + "App.dsp: No space left on device"}),
+            "There are problems in generating of JNI wrappers! The log KAVRIN.LOG could not be written whole in the "
+            "project folder " +
+                d + ": No space left on device. Its first line: MISSING BYTECODE: fixtures.Gone\n" +
+                "2 generated files were not written and are left out of the project, such as " + d +
+                "fixtures_GoneJNIProxy.cpp.\nCannot save " + d + "App.dsp: No space left on device");
+
+  // With the log written, the message points at it, and a save that failed follows.
+  const generationrun::Outcome logged = generationrun::generateClasses(projectDir, classes, nullptr);
+  EXPECT_TRUE(logged.logWritten);
+  EXPECT_EQ(generationrun::closingMessage(d, logged, {d + "fixtures_GoneJNIProxy.h"}, {"Cannot save x"}),
+            "There are problems in generating of JNI wrappers! See KAVRIN.LOG\nCannot save x");
+  EXPECT_EQ(generationrun::closingMessage(d, generationrun::Outcome(), {}, {}), "") << "all went well";
 }
 
 TEST_F(GenerationRunTest, ARunAskedToStopWritesNothingFurther) {

@@ -6,8 +6,11 @@
 #include "SettingsXml.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 
 using namespace addintest;
 
@@ -186,9 +189,25 @@ TEST_F(GlobalSettingsTest, AFileThatCannotBeReadSaysWhyAndIsKept) {
   EXPECT_EQ(result.status, settingsxml::LoadStatus::Unreadable);
   EXPECT_NE(result.problem.find("\"JDKPath\" of the element ExtraJVM is missing"), std::string::npos) << result.problem;
 
+  // No regular file in its place: each is refused at once, with its reason, and no copy is made
+  // (nor hangs on a FIFO, nor reads /dev/zero without end).
   ASSERT_EQ(unlink(file.c_str()), 0);
-  mkdir(file.c_str(), 0755);
-  EXPECT_EQ(read(current, extra, added).status, settingsxml::LoadStatus::Unreadable);
+  const struct {
+    std::function<int()> make;
+    const char* problem;
+  } places[] = {
+      {[&] { return mkdir(file.c_str(), 0755); }, "it is a folder, not a file"},
+      {[&] { return mkfifo(file.c_str(), 0600); }, "it is not a regular file"},
+      {[&] { return symlink("/dev/zero", file.c_str()); }, "it is not a regular file"},
+  };
+  for (const auto& place : places) {
+    ASSERT_EQ(place.make(), 0) << place.problem;
+    result = read(current, extra, added);
+    EXPECT_EQ(result.status, settingsxml::LoadStatus::Unreadable) << place.problem;
+    EXPECT_NE(result.problem.find(place.problem), std::string::npos) << result.problem;
+    EXPECT_EQ(settingsxml::keepCopy(file), "");
+    std::filesystem::remove(file);
+  }
 }
 
 TEST_F(GlobalSettingsTest, AFailedWriteLeavesTheFileAsItWas) {

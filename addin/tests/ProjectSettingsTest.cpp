@@ -6,6 +6,8 @@
 #include "ProxyGenerator.h"
 #include "SettingsXml.h"
 
+#include <sys/stat.h>
+
 using namespace addintest;
 
 namespace {
@@ -225,27 +227,60 @@ const char* const kFilterDefaults =
     " methods_bExcludeInherited='false' methods_bExcludeRegular='false' methods_bExcludeProtected='false'"
     " methods_bExcludePrivate='false'/>";
 
-TEST_F(ProjectSettingsTest, WithoutGlobalFilterNothingElseIsReadAndNoSwitchIsTouched) {
+// A file without the filter (written by hand, say) is read for what it holds, so that the next
+// save keeps it; one of another kind is not read, which keeps it from being saved over unasked.
+TEST_F(ProjectSettingsTest, WithoutGlobalFilterTheRestIsReadAndKeptAndTheFilterSwitchesAreLeftAlone) {
   setMethodsExcludeRegular(true);
-  setAddMethodPrefix(true);
   Model m;
-  m.modules = {{CString("/old.jar"), 2}};
-  m.classes = {{CString("old.Class"), ClassSettings()}};
   m.filter.fields_bAll = false;
-  m.substitutions = {{"kept", "too"}};
-  m.lastClasses = {"kept.Class"};
   ASSERT_EQ(loadText("<KAVRIN><NAMES_SUBSTITUTED FLDPX='true' MTHPX='false'><SUBSTITUTE NAME='a' TO='b'/>"
                      "</NAMES_SUBSTITUTED><MODULES><MODULE TYPE='2' NAME='/x.jar'/></MODULES>"
                      "<CLASSES><CLASS NAME='x.Y'/></CLASSES><LAST_BUILD><CLASS>x.Y</CLASS></LAST_BUILD></KAVRIN>",
                      m),
             "");
-  EXPECT_TRUE(m.modules.empty());
-  EXPECT_TRUE(m.classes.empty());
-  EXPECT_TRUE(m.filter.fields_bAll);
-  EXPECT_EQ(m.substitutions, (NameSubstitutionMap{{"kept", "too"}}));
-  EXPECT_EQ(m.lastClasses, ClassNameSet{"kept.Class"});
-  EXPECT_TRUE(methodsExcludeRegular);
-  EXPECT_TRUE(addMethodPrefix);
+  EXPECT_EQ(m.modules, (ModuleMap{{CString("/x.jar"), 2}}));
+  ASSERT_EQ(m.classes.size(), 1u);
+  EXPECT_TRUE(m.classes.begin()->second.bUseGlobalFilter);
+  EXPECT_EQ(m.substitutions, (NameSubstitutionMap{{"a", "b"}}));
+  EXPECT_TRUE(m.fieldPrefix && addFieldPrefix);
+  EXPECT_EQ(m.lastClasses, ClassNameSet{"x.Y"});
+  EXPECT_TRUE(m.filter.fields_bAll) << "the defaults";
+  EXPECT_TRUE(methodsExcludeRegular) << "no filter in the file, no switch set";
+  projectsettings::save(file, m.refs());
+  Model again;
+  ASSERT_TRUE(projectsettings::load(file, again.refs()));
+  expectSameModel(again, m);
+
+  Model other;
+  const std::string foreign = "<Settings><MODULES><MODULE TYPE='2' NAME='/x.jar'/></MODULES></Settings>";
+  EXPECT_NE(loadText(foreign, other).find("cannot be read: its root element is not KAVRIN"), std::string::npos);
+  EXPECT_TRUE(other.modules.empty());
+  EXPECT_EQ(kavrin_test::readFile(file), foreign);
+}
+
+// A file of the original tools on Windows declares its encoding; its text is read in it, and
+// saved back (in UTF-8) without a character lost.
+TEST_F(ProjectSettingsTest, AWindows1252FileIsReadInItsEncodingAndSavedWhole) {
+  Model m;
+  // "/libs/Müller€.jar" and "Größe" in windows-1252.
+  ASSERT_EQ(loadText("<?xml version=\"1.0\" encoding=\"windows-1252\"?>\r\n<KAVRIN>" + std::string(kFilterDefaults) +
+                         "<NAMES_SUBSTITUTED FLDPX='false' MTHPX='false'><SUBSTITUTE NAME='Gr\xF6\xDF"
+                         "e' TO='size'/>"
+                         "</NAMES_SUBSTITUTED><MODULES><MODULE TYPE='2' NAME='/libs/M\xFCller\x80.jar'/></MODULES>"
+                         "</KAVRIN>",
+                     m),
+            "");
+  EXPECT_EQ(m.modules, (ModuleMap{{CString("/libs/M\xC3\xBCller\xE2\x82\xAC.jar"), 2}}));
+  EXPECT_EQ(m.substitutions, (NameSubstitutionMap{{"Gr\xC3\xB6\xC3\x9F"
+                                                   "e",
+                                                   "size"}}));
+  projectsettings::save(file, m.refs());
+  const std::string saved = kavrin_test::readFile(file);
+  EXPECT_EQ(saved.find("windows-1252"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("/libs/M\xC3\xBCller\xE2\x82\xAC.jar"), std::string::npos) << saved;
+  Model again;
+  ASSERT_TRUE(projectsettings::load(file, again.refs()));
+  expectSameModel(again, m);
 }
 
 TEST_F(ProjectSettingsTest, FirstEntriesWinAndEachListIsReadBelowItsOwnParent) {
@@ -327,6 +362,15 @@ TEST_F(ProjectSettingsTest, AFailedSaveRaisesAndKeepsTheOldFile) {
   kavrin_test::writeFile(file, "<KAVRIN/>");
   Model m = sample();
   EXPECT_THROW(projectsettings::save(path("no-such-folder/App.jniprj"), m.refs()), _com_error);
+  // Checked out read-only: kept, and the reason given.
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  try {
+    projectsettings::save(file, m.refs());
+    ADD_FAILURE() << "a read-only file was replaced";
+  } catch (const _com_error& e) {
+    EXPECT_EQ(e.Description().utf8(), "Cannot save " + file + ": it is read-only");
+  }
+  ASSERT_EQ(chmod(file.c_str(), 0644), 0);
   m.classes.emplace(CString(std::string("bad\0name", 8)), ClassSettings());
   EXPECT_THROW(projectsettings::save(file, m.refs()), _com_error) << "a name XML cannot carry";
   EXPECT_EQ(kavrin_test::readFile(file), "<KAVRIN/>");

@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+
 using namespace roadtest;
 
 namespace {
@@ -16,11 +18,13 @@ TEST_F(UserRoadTest, AUserGeneratesBuildsAndRunsTheSampleTwice) {
   registerJdk();
   const CommandResult generated = session(sample("wizard.txt"));
   ASSERT_EQ(generated.exitCode, 0) << generated.output;
+  // The generated files are kept relative to the project's folder.
   const std::string files = readFile(dsp());
-  for (const char* made : {"fixtures_delegate_GreeterJNIImpl.cpp", "fixtures_delegate_DelegateTargetJNIProxy.cpp",
-                           "fixtures_delegate_DelegateTargetJNIDelegator.cpp",
-                           "fixtures_delegate_DelegateCallerJNIProxy.cpp", "defproxies.cpp"}) {
-    EXPECT_TRUE(contains(files, "file " + project + "/" + made + "\n")) << made << "\n" << files;
+  const char* const made[] = {"fixtures_delegate_GreeterJNIImpl.cpp", "fixtures_delegate_DelegateTargetJNIProxy.cpp",
+                              "fixtures_delegate_DelegateTargetJNIDelegator.cpp",
+                              "fixtures_delegate_DelegateCallerJNIProxy.cpp", "defproxies.cpp"};
+  for (const char* file : made) {
+    EXPECT_TRUE(contains(files, std::string("file ") + file + "\n")) << file << "\n" << files;
   }
   EXPECT_TRUE(contains(files, "setting link.exe /libpath:\"$(KAVRINVC6)/lib/\"\n")) << files;
   EXPECT_FALSE(contains(generated.output, "[message box]")) << generated.output;
@@ -43,19 +47,39 @@ TEST_F(UserRoadTest, AUserGeneratesBuildsAndRunsTheSampleTwice) {
   for (const std::string& line : expected)
     EXPECT_TRUE(contains(ran.output, line)) << line << "--- in ---\n" << ran.output;
 
-  // A second session over the settings the first one saved: Generate deletes the outputs of the
-  // last build and writes them again, and the project still builds. The project also lists the
-  // files of a build that a session ended before saving it had replaced: they are taken out.
+  // The project copied to another folder and the original removed, as a colleague's copy or a
+  // checkout: a second session over the settings the first one saved generates in the copy, which
+  // builds and runs. Its project file names the generated files by the original folder's full
+  // names, as earlier versions wrote them, and by relative names too, as a person writes them;
+  // it also lists the files of a build that a session ended before saving it had replaced. Each
+  // of the copy's files is listed once after Generate, the others are taken out, and the old
+  // outputs are deleted and written again.
+  const std::string original = project;
+  project = dir->file("Copy");
+  std::filesystem::copy(original, project, std::filesystem::copy_options::recursive);
+  std::filesystem::remove_all(original);
+  std::string oldStyle = "file stdafx.h\nfile main.cpp\n";
+  for (const char* file : made) oldStyle += "file " + original + "/" + file + "\n";
+  oldStyle += "file defproxies.cpp\nfile ./fixtures_delegate_GreeterJNIImpl.cpp\n";
+  oldStyle +=
+      "file " + original + "/fixtures_ReplacedJNIProxy.h\nfile " + original + "/fixtures_ReplacedJNIProxy.cpp\n";
+  oldStyle += files.substr(files.find("configuration "));
+  writeFile(dsp(), oldStyle);
   const std::string stale = project + "/fixtures_delegate_DelegateCallerJNIProxy.cpp";
   writeFile(stale, readFile(stale) + "\n#error a stale output\n");
   chmod(stale.c_str(), 0444);
-  writeFile(dsp(), files + "file " + project + "/fixtures_ReplacedJNIProxy.h\nfile " + project +
-                       "/fixtures_ReplacedJNIProxy.cpp\n");
   writeFile(dir->file("again.txt"), "wait\nexpect fixtures.delegate.Greeter\nclick Generate\nwait\n");
   const CommandResult again = session(dir->file("again.txt"));
   ASSERT_EQ(again.exitCode, 0) << again.output;
   EXPECT_FALSE(contains(readFile(stale), "stale")) << "the old output was replaced";
-  EXPECT_EQ(readFile(dsp()), files) << "the project already had every file and option, and lost the replaced ones";
+  const std::string againFiles = readFile(dsp());
+  for (const char* file : made) {
+    const std::string entry = std::string("file ") + file + "\n";
+    EXPECT_TRUE(contains(againFiles, entry)) << file << "\n" << againFiles;
+    EXPECT_EQ(againFiles.find(entry), againFiles.rfind(entry)) << "listed once: " << file << "\n" << againFiles;
+  }
+  EXPECT_FALSE(contains(againFiles, original)) << againFiles;
+  EXPECT_FALSE(contains(againFiles, "Replaced")) << againFiles;
   const CommandResult rebuilt = dshost({"--project", dsp(), "--build"});
   ASSERT_EQ(rebuilt.exitCode, 0) << rebuilt.output;
   const CommandResult rerun = dshost({"--project", dsp(), "--exec", kavrin_test::kFixtureJar});

@@ -1,13 +1,14 @@
 // A generated C++ file being written.
 //
 // The file is created (or emptied) when the object is made, as an output file stream opened with
-// out|trunc would be; the text put into the stream is kept in memory and written out by close()
-// in one go, in standard UTF-8 (GeneratedText.h: standardUtf8), so no file is read back and
-// rewritten. A file that cannot be written whole (a full disk, an I/O error) is a failure: close()
-// removes it, so that it never looks complete, writes "FAILED TO WRITE:" with its path to the log
-// of the directory given, and answers false; the stream's state then is bad. While a generation
-// is published on the thread (GenerationFiles.h), a path that it has written already is not
-// opened again.
+// out|trunc would be, but never through a symbolic link: a link in its place is replaced by the
+// file and what it points to is left alone (a FIFO or a device there is not opened); the text
+// put into the stream is kept in memory and written out by close() in one go, in standard UTF-8
+// (GeneratedText.h: standardUtf8), so no file is read back and rewritten. A file that cannot be written whole (a full
+// disk, an I/O error) is a failure: close() removes it, so that it never looks complete, writes "FAILED TO WRITE:" with
+// its path to the log of the directory given, and answers false; the stream's state then is bad. While a generation is
+// published on the thread (GenerationFiles.h), a path that it has written already is not opened again, and the
+// generation records the files written whole.
 #pragma once
 
 #include <cstddef>

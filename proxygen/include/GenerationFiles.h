@@ -39,6 +39,9 @@ class GenerationFiles {
   // Records that the generation writes the file at the path; false when it has written it
   // already, so that no file of a generation is written twice.
   bool claim(const std::string& path);
+  // The files the generation has written whole (GeneratedFile records them), by their paths.
+  void recordWritten(const std::string& path, bool written);
+  const std::set<std::string>& writtenPaths() const { return m_writtenPaths; }
 
  private:
   void nameKind(const std::set<std::string>& classes, const std::string& suffix);
@@ -47,6 +50,7 @@ class GenerationFiles {
   std::map<std::pair<std::string, std::string>, std::string> m_ownNames;
   std::vector<std::string> m_renamedLines;
   std::set<std::string> m_claimedPaths;
+  std::set<std::string> m_writtenPaths;
 };
 
 // The generation under way on this thread, or null. The writers name their files through it

@@ -33,7 +33,32 @@ void destroyLogFileName();
 std::string logFilePath(const std::string& directory);
 
 // Appends the lines, each ended by a line end, to the log of the directory, opening it for
-// appending and closing it again. A log that cannot be opened drops the lines silently (the
-// result is then false; callers go on as if they had been written). No lines open nothing.
+// appending and closing it again. A log that cannot be opened or written whole (a read-only
+// folder, a full disk) drops the lines (the result is then false; callers go on as if they had
+// been written, and a LogWatch of the thread takes note). No lines open nothing. A symbolic link
+// in the log's place is not written through (win32::appendToFile, whose injected failures tests
+// use for a full disk).
 bool appendLogLines(const std::string& directory, const std::vector<std::string>& lines);
 bool appendLogLine(const std::string& directory, const std::string& line);
+
+// While it lives, keeps account of the log lines appended on its thread (one watch at a time):
+// the first line, and whether every line reached the log.
+class LogWatch {
+ public:
+  LogWatch();
+  ~LogWatch();
+  LogWatch(const LogWatch&) = delete;
+  LogWatch& operator=(const LogWatch&) = delete;
+
+  bool allWritten() const { return m_nError == 0; }
+  // The system's text of the first failure to write the log (empty while there is none).
+  std::string failure() const;
+  // The first line appended, written or not.
+  const std::string& firstLine() const { return m_strFirstLine; }
+
+ private:
+  friend bool appendLogLines(const std::string& directory, const std::vector<std::string>& lines);
+  LogWatch* m_pPrevious;
+  std::string m_strFirstLine;
+  int m_nError = 0;
+};

@@ -5,6 +5,7 @@
 #include "GenerationLog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -120,11 +121,34 @@ void recycleTextBuffer(std::string&& text) {
   kept.push_back(std::move(text));
 }
 
+namespace {
+
+// Opens an output for writing, never through a symbolic link: a link in its place (named like
+// a generated file in a checked-out tree, say) is replaced by the file, and what it points to is
+// left as it is. Anything else that is no regular file (a FIFO, a device) is refused.
+int openOutput(const std::string& path) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (file < 0) {
+      if (errno != ELOOP || (::unlink(path.c_str()) != 0 && errno != ENOENT)) return -1;
+      continue;
+    }
+    struct stat st {};
+    if (::fstat(file, &st) == 0 && S_ISREG(st.st_mode)) return file;
+    ::close(file);
+    errno = EINVAL;
+    return -1;
+  }
+  errno = ELOOP;
+  return -1;
+}
+
+}  // namespace
+
 GeneratedFile::GeneratedFile(const std::string& path, const std::string& logDirectory)
     : std::ostream(nullptr), m_strPath(path), m_strLogDirectory(logDirectory) {
   GenerationFiles* generation = publishedGeneration();
-  if (!generation || generation->claim(path))
-    m_nFile = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (!generation || generation->claim(path)) m_nFile = openOutput(path);
   if (m_nFile >= 0) {
     m_oBuffer.text = takeTextBuffer(0);
     rdbuf(&m_oBuffer);
@@ -155,6 +179,7 @@ void GeneratedFile::discard() {
   }
   if (m_bWritten) {
     m_bWritten = false;
+    if (GenerationFiles* generation = publishedGeneration()) generation->recordWritten(m_strPath, false);
     fail();
   }
 }
@@ -183,6 +208,7 @@ bool GeneratedFile::finish(bool write) {
   m_oBuffer.closed = true;
   if (!written) fail();
   m_bWritten = written;
+  if (GenerationFiles* generation = publishedGeneration()) generation->recordWritten(m_strPath, written);
   return written;
 }
 

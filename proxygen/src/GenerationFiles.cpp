@@ -43,6 +43,13 @@ std::string GenerationFiles::fileStem(const std::string& dottedName, const std::
 
 bool GenerationFiles::claim(const std::string& path) { return m_claimedPaths.insert(path).second; }
 
+void GenerationFiles::recordWritten(const std::string& path, bool written) {
+  if (written)
+    m_writtenPaths.insert(path);
+  else
+    m_writtenPaths.erase(path);
+}
+
 GenerationFiles* publishedGeneration() { return currentGeneration; }
 
 PublishedGeneration::PublishedGeneration(GenerationFiles& files) : m_pPrevious(currentGeneration) {

@@ -1,8 +1,10 @@
 #include "GenerationLog.h"
 
+#include "Win32.h"
+
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <new>
 
 const char* const kLogMissingBytecode = "MISSING BYTECODE: ";
@@ -53,14 +55,27 @@ std::string getLogFileName() {
 
 std::string logFilePath(const std::string& directory) { return directory + getLogFileName(); }
 
+namespace {
+thread_local LogWatch* currentLogWatch = nullptr;
+}  // namespace
+
+LogWatch::LogWatch() : m_pPrevious(currentLogWatch) { currentLogWatch = this; }
+
+LogWatch::~LogWatch() { currentLogWatch = m_pPrevious; }
+
+std::string LogWatch::failure() const { return m_nError == 0 ? std::string() : std::strerror(m_nError); }
+
 bool appendLogLines(const std::string& directory, const std::vector<std::string>& lines) {
   // No lines make no log file.
   if (lines.empty()) return true;
-  std::ofstream log(logFilePath(directory), std::ios::out | std::ios::app);
-  if (!log.is_open()) return false;
-  for (const std::string& line : lines) log << line << std::endl;
-  log.close();
-  return !log.fail();
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  const int error = win32::appendToFile(logFilePath(directory), text);
+  if (LogWatch* watch = currentLogWatch) {
+    if (watch->m_strFirstLine.empty()) watch->m_strFirstLine = lines.front();
+    if (watch->m_nError == 0) watch->m_nError = error;
+  }
+  return error == 0;
 }
 
 bool appendLogLine(const std::string& directory, const std::string& line) { return appendLogLines(directory, {line}); }

@@ -5,6 +5,7 @@
 #include "ProxygenTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <cerrno>
@@ -110,6 +111,33 @@ TEST(OutputFiles, FileThatCannotBeOpenedIsLogged) {
   EXPECT_EQ(
       kavrin_test::readFile(project + "sub//KAVRIN.LOG"),
       "FAILED TO WRITE:" + project + "sub/p_AJNIDelegator.h\nFAILED TO WRITE:" + project + "sub/p_AJNIDelegator.cpp\n");
+}
+
+// A symbolic link named like a generated file (in a checked-out tree, say) is replaced by the
+// file; what it points to, outside the project, is neither written nor made.
+TEST(OutputFiles, ALinkInAnOutputsPlaceIsReplacedAndWhatItPointsToLeftAlone) {
+  TempDir dir("kavrin-out");
+  const std::string project = dir.path() + "/project/";
+  std::filesystem::create_directory(project);
+  kavrin_test::writeFile(dir.path() + "/kept.h", "the user's");
+  std::filesystem::create_symlink("../kept.h", project + "a_BJNIProxy.h");
+  std::filesystem::create_symlink(dir.path() + "/made.h", project + "a_BJNIProxy.cpp");
+  GeneratedFile header(project + "a_BJNIProxy.h", project);
+  GeneratedFile source(project + "a_BJNIProxy.cpp", project);
+  header << "generated header";
+  source << "generated source";
+  ASSERT_TRUE(closeTogether(header, source));
+  EXPECT_EQ(kavrin_test::readFile(dir.path() + "/kept.h"), "the user's");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() + "/made.h"));
+  for (const char* name : {"a_BJNIProxy.h", "a_BJNIProxy.cpp"}) {
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(project + name))) << name;
+  }
+  EXPECT_EQ(kavrin_test::readFile(project + "a_BJNIProxy.h"), "generated header");
+
+  // A FIFO there is not opened, nor waited on.
+  ASSERT_EQ(mkfifo((project + "b_CJNIProxy.h").c_str(), 0600), 0);
+  GeneratedFile fifo(project + "b_CJNIProxy.h", project);
+  EXPECT_FALSE(fifo.is_open());
 }
 
 TEST(OutputFiles, AFileWrittenShortOnAFullDiskIsRemovedAndLogged) {

@@ -17,6 +17,7 @@
 #include "DelegatorsPage.h"
 #include "DevStudio.h"
 #include "FilterDlg.h"
+#include "GenerationRun.h"
 #include "InterfacesPage.h"
 #include "InvokeLater.h"
 #include "JniClassesPage.h"
@@ -69,7 +70,9 @@ class CGeneratorDlg : public CGeneratorDlgBase, public InvokeLaterJob {
   // The dialog's job, on the worker thread: disables Close, runs the generation, enables Close.
   void RunJob() override;
   // Writes the files of every selected class into the project directory, then "defproxies.h"
-  // and "defproxies.cpp"; problems go to the log, and one message tells of them at the end.
+  // and "defproxies.cpp"; problems go to the log. Then it adds to the project the files it wrote
+  // and the tool options, takes out the generated files the project no longer needs, saves the
+  // project and the project settings, and one message at the end tells of every problem.
   void RunGeneration();
 
   // Members in declaration order; the first, m_pCurrentPage, is CGeneratorDlgBase's.
@@ -114,9 +117,8 @@ class CGeneratorDlg : public CGeneratorDlgBase, public InvokeLaterJob {
   afx_msg void OnPageSelChanged(NMHDR* header, LRESULT* result);
   // Sets the title font.
   afx_msg void OnPaint();
-  // Command 1, Generate: deletes the last build's outputs, starts the generation job, adds the
-  // files and tool options to the project, takes out the generated files it no longer lists,
-  // saves the project and then the project settings.
+  // Command 1, Generate: deletes the last build's outputs and starts the generation job, which
+  // finishes the project (RunGeneration); without classes it finishes the project at once.
   afx_msg void OnGenerate();
   // Command 1036, StoreSettings: SaveProjectSettings.
   afx_msg void OnStoreSettings();
@@ -130,8 +132,15 @@ class CGeneratorDlg : public CGeneratorDlgBase, public InvokeLaterJob {
   // Asks whether the project settings file that could not be read may be replaced, saying
   // what will do it (`replacer`: "StoreSettings", "Generate"); true once the user agreed.
   bool MayReplaceUnreadableSettings(const std::string& replacer);
-  // Has the host write the project file now; a failure is shown in a message box.
-  void SaveProject(IBuildProject* project);
+  // Writes the project settings file; false with `problem` saying why not.
+  bool WriteProjectSettings(std::string& problem);
+  // The end of a generation whose run had `outcome`: adds the files written and the tool
+  // options, takes out stale files, records the new build, has the host write the project file
+  // and writes the settings. Returns the one message that tells of what went wrong, or "".
+  std::string FinishGeneration(IBuildProject* project, const std::string& directory,
+                               const generationrun::Outcome& outcome);
+  // Shows that message ("KAVRIN Error Message" when the run had problems).
+  void ReportGeneration(const generationrun::Outcome& outcome, const std::string& message);
 
   CCaptionFont m_titleFont;  // the title's font, -25
   // The project settings file could not be read when the dialog opened (its path, and where

@@ -85,14 +85,21 @@ bool CGeneratorDlg::MayReplaceUnreadableSettings(const std::string& replacer) {
 }
 
 void CGeneratorDlg::SaveProjectSettings() {
+  if (!MayReplaceUnreadableSettings("StoreSettings")) return;
+  std::string problem;
+  if (!WriteProjectSettings(problem)) MessageBox(problem.c_str(), kComErrorCaption, MB_OK | MB_ICONERROR);
+}
+
+bool CGeneratorDlg::WriteProjectSettings(std::string& problem) {
   try {
     IBuildProjectPtr project = activeBuildProject(m_pApplication);
     if (!project) com::raiseError(E_FAIL, "No project is open: the project settings cannot be saved");
-    if (!MayReplaceUnreadableSettings("StoreSettings")) return;
     projectsettings::save(projectsettings::settingsPath(fullNameOf(project)), settingsModel(*this));
   } catch (const _com_error& error) {
-    MessageBox(com::describe(error).c_str(), kComErrorCaption, MB_OK | MB_ICONERROR);
+    problem = com::describe(error);
+    return false;
   }
+  return true;
 }
 
 // --- Generate ----------------------------------------------------------------------------------
@@ -108,38 +115,60 @@ void CGeneratorDlg::OnGenerate() {
     IBuildProjectPtr project = activeBuildProject(m_pApplication);
     if (!project) com::raiseError(E_FAIL, "No project is open: there is nothing to generate into");
     const std::string directory = projectintegration::projectDirectory(fullNameOf(project));
-
     projectintegration::deletePreviousOutputs(directory, lastBuild(*this));
-    ClassNameSet lastClasses, lastInterfaces, lastDelegators;
-    lastClasses.swap(m_lastBuildClasses);
-    lastInterfaces.swap(m_lastBuildInterfaces);
-    lastDelegators.swap(m_lastBuildDelegators);
-
-    projectintegration::FileSet added;
     if (!m_classSettings.empty()) {
-      // The run goes on in parallel with the rest; it only reads the model.
-      if (CreateJobThread()) ResumeJobThread();
-      projectintegration::addClassFiles(project, directory, m_classSettings, lastBuild(*this), added);
-      projectintegration::addSharedFilesAndToolSettings(project, directory, added);
+      // The run writes the files on the worker and then puts into the project those it wrote
+      // (RunGeneration); Generate does not wait for it.
+      if (!CreateJobThread()) com::raiseError(E_FAIL, "The generation could not be started");
+      ResumeJobThread();
+      return;
     }
-    projectintegration::removeStaleFiles(project, directory, {&lastClasses, &lastInterfaces, &lastDelegators}, added);
-    SaveProject(project);
+    const generationrun::Outcome nothing;
+    ReportGeneration(nothing, FinishGeneration(project, directory, nothing));
   } catch (const _com_error& error) {
     MessageBox(com::describe(error).c_str(), kComErrorCaption, MB_OK | MB_ICONERROR);
-    return;
   }
-  SaveProjectSettings();
 }
 
-void CGeneratorDlg::SaveProject(IBuildProject* project) {
-  // Written before the settings that record the new build, not only when the session ends: a
-  // session that ends early leaves a project that lists the files of the build it recorded. A
-  // project that cannot be written keeps its former files, which the next Generate puts right.
+std::string CGeneratorDlg::FinishGeneration(IBuildProject* project, const std::string& directory,
+                                            const generationrun::Outcome& outcome) {
+  std::vector<std::string> problems;
+  projectintegration::FileSet notWritten;
   try {
-    com::check(project->Save());
+    ClassNameSet classes, interfaces, delegators;
+    const projectintegration::BuildNames build{&classes, &interfaces, &delegators};
+    projectintegration::FileSet added;
+    if (!m_classSettings.empty()) {
+      // A file the run did not write would only break the project's build.
+      projectintegration::addClassFiles(project, directory, m_classSettings, build, added, &outcome.written,
+                                        &notWritten);
+      projectintegration::addSharedFilesAndToolSettings(project, directory, added, &outcome.written, &notWritten);
+    }
+    projectintegration::removeStaleFiles(project, directory, lastBuild(*this), added);
+    m_lastBuildClasses.swap(classes);
+    m_lastBuildInterfaces.swap(interfaces);
+    m_lastBuildDelegators.swap(delegators);
+    // The project is written before the settings that record the new build, not only when the
+    // session ends: a session that ends early leaves a project that lists the files of the build
+    // it recorded. A project that cannot be written keeps its former files, which the next
+    // Generate puts right.
+    std::string problem;
+    try {
+      com::check(project->Save());
+    } catch (const _com_error& error) {
+      problems.push_back(com::describe(error));
+    }
+    if (!WriteProjectSettings(problem)) problems.push_back(problem);
   } catch (const _com_error& error) {
-    MessageBox(com::describe(error).c_str(), kComErrorCaption, MB_OK | MB_ICONERROR);
+    problems.push_back(com::describe(error));
   }
+  return generationrun::closingMessage(directory, outcome, notWritten, problems);
+}
+
+void CGeneratorDlg::ReportGeneration(const generationrun::Outcome& outcome, const std::string& message) {
+  if (message.empty()) return;
+  const bool runProblems = !outcome.success || !outcome.logWritten;
+  MessageBox(message.c_str(), runProblems ? "KAVRIN Error Message" : kComErrorCaption, MB_OK | MB_ICONERROR);
 }
 
 // --- Generation run (worker thread) ------------------------------------------------------------
@@ -163,9 +192,8 @@ void CGeneratorDlg::RunGeneration() {
             m_progressBar.Invalidate(TRUE);
           },
           [this] { return m_bStop.load(); });
-      if (!outcome.success && !outcome.stopped) {
-        MessageBox(generationrun::problemMessage().c_str(), "KAVRIN Error Message", MB_OK | MB_ICONERROR);
-      }
+      // A run stopped because the dialog goes leaves the project and the settings as they were.
+      if (!outcome.stopped) ReportGeneration(outcome, FinishGeneration(project, directory, outcome));
     }
   } catch (const _com_error& error) {
     MessageBox(com::describe(error).c_str(), kComErrorCaption, MB_OK | MB_ICONERROR);

@@ -2,11 +2,14 @@
 // stand-in, the page tree and the pages it shows, the fonts and colours of its title and bar,
 // the registered JVMs, StoreSettings, Generate with its run on the worker, and the ways out of
 // the dialog while a run is at work.
+#include "GeneratedFile.h"
 #include "GeneratorTestSupport.h"
 #include "JvmRegistry.h"
 #include "TestSupport.h"
 
 #include <sys/stat.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <functional>
@@ -235,15 +238,15 @@ TEST_F(GeneratorDlgTest, GenerateRunsOnTheWorkerAndFillsTheProject) {
   }
   EXPECT_EQ(kavrin_test::readFile(projectDir + "KAVRIN.LOG"), "MISSING BYTECODE: fixtures.Gone\n");
 
+  // The class without bytecode has no files, and the project gets none of it.
   const std::string& p = projectDir;
-  EXPECT_EQ(
-      project->files,
-      (std::vector<std::string>{
-          p + "fixtures_GoneJNIProxy.h", p + "fixtures_GoneJNIProxy.cpp", p + "fixtures_MembersJNIProxy.h",
-          p + "fixtures_MembersJNIProxy.cpp", p + "fixtures_delegate_DelegateTargetJNIProxy.h",
-          p + "fixtures_delegate_DelegateTargetJNIProxy.cpp", p + "fixtures_delegate_DelegateTargetJNIDelegator.h",
-          p + "fixtures_delegate_DelegateTargetJNIDelegator.cpp", p + "fixtures_impl_EverythingJNIImpl.h",
-          p + "fixtures_impl_EverythingJNIImpl.cpp", p + "defproxies.h", p + "defproxies.cpp"}));
+  EXPECT_EQ(project->files,
+            (std::vector<std::string>{
+                p + "fixtures_MembersJNIProxy.h", p + "fixtures_MembersJNIProxy.cpp",
+                p + "fixtures_delegate_DelegateTargetJNIProxy.h", p + "fixtures_delegate_DelegateTargetJNIProxy.cpp",
+                p + "fixtures_delegate_DelegateTargetJNIDelegator.h",
+                p + "fixtures_delegate_DelegateTargetJNIDelegator.cpp", p + "fixtures_impl_EverythingJNIImpl.h",
+                p + "fixtures_impl_EverythingJNIImpl.cpp", p + "defproxies.h", p + "defproxies.cpp"}));
   for (const devstudio::Configuration& c : project->configurations) {
     EXPECT_EQ(c.settingsOf("cl.exe").size(), 3u) << c.name;
     EXPECT_EQ(c.settingsOf("link.exe"), std::vector<std::string>{"/libpath:\"$(KAVRINVC6)/lib/\""}) << c.name;
@@ -252,6 +255,47 @@ TEST_F(GeneratorDlgTest, GenerateRunsOnTheWorkerAndFillsTheProject) {
   EXPECT_NE(saved.find("<INTERFACE>fixtures.impl.Everything</INTERFACE>"), std::string::npos) << saved;
   EXPECT_NE(saved.find("<DELEGATOR>fixtures.delegate.DelegateTarget</DELEGATOR>"), std::string::npos) << saved;
   EXPECT_EQ(saved.find("old.Thing"), std::string::npos) << saved;
+}
+
+// A full disk (a read-only folder alike): nothing the run could not write joins the project, and
+// one message says what happened, since no log tells of it.
+TEST_F(GeneratorDlgTest, OnAFullDiskGenerateTellsOnceWhatWasNotWrittenAndAddsNoneOfIt) {
+  writeGlobalSettings();
+  writeProjectSettings({{"fixtures.Members", flags(false, false)}, {"fixtures.Derived", flags(false, false)}}, "");
+  const std::string before = kavrin_test::readFile(settingsFile());
+  struct Disk {
+    Disk() {
+      injectGeneratedFileWriteFailure(0, ENOSPC);
+      for (const char* file : {"KAVRIN.LOG", "App.dsp", "App.jniprj"}) win32::injectWriteFailure(file, ENOSPC);
+    }
+    ~Disk() {
+      clearGeneratedFileWriteFailure();
+      win32::clearWriteFailures();
+    }
+  } full;
+  run([&](CGeneratorDlg& d) {
+    ASSERT_TRUE(ui::clickButton(item(d, IDOK)));
+    ASSERT_TRUE(ui::pumpUntil([&d] { return !d.IsJobRunning(); }));
+    ui::clickButton(item(d, IDCANCEL));
+  });
+  EXPECT_TRUE(project->files.empty()) << project->files.front();
+  EXPECT_FALSE(exists("fixtures_MembersJNIProxy.h"));
+  EXPECT_EQ(kavrin_test::readFile(settingsFile()), before);
+  ASSERT_EQ(ui::messageBoxRecords().size(), 1u) << "one message, not one per failure";
+  const std::vector<std::string> boxes = boxTexts("KAVRIN Error Message");
+  ASSERT_EQ(boxes.size(), 1u);
+  const std::string& text = boxes[0];
+  for (const std::string& part :
+       {"There are problems in generating of JNI wrappers! The log KAVRIN.LOG could not be written whole in the "
+        "project folder " +
+            projectDir + ": No space left on device. Its first line: FAILED TO WRITE:" + projectDir +
+            "fixtures_DerivedJNIProxy.h",
+        std::string("\n6 generated files were not written and are left out of the project"),
+        "\nCannot save " + projectDir + "App.dsp: No space left on device",
+        "\nCannot save " + projectDir + "App.jniprj: No space left on device"}) {
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n--- in ---\n" << text;
+  }
+  EXPECT_EQ(text.find("See KAVRIN.LOG"), std::string::npos) << text;
 }
 
 TEST_F(GeneratorDlgTest, GenerateWithoutClassesOnlyClearsTheLastBuild) {

@@ -13,7 +13,9 @@
 #include "ProjectModel.h"
 
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace generationrun {
 
@@ -23,8 +25,12 @@ typedef std::function<void(int number)> ClassStarted;
 typedef std::function<bool()> StopRequested;
 
 struct Outcome {
-  bool success = true;   // no class and no shared file failed
-  bool stopped = false;  // the run was asked to stop before its end
+  bool success = true;            // no class and no shared file failed
+  bool stopped = false;           // the run was asked to stop before its end
+  std::set<std::string> written;  // the paths of the files written whole
+  bool logWritten = true;         // every line of the log reached it
+  std::string logFailure;         // why not: the system's text of its first failure
+  std::string firstLogLine;       // the first line of the log, written or not
 };
 
 // `directory` ends with '/'. The user's name substitutions are published to the generator for
@@ -44,6 +50,14 @@ int barPosition(int number);
 // The text of the message that ends a run with problems:
 // "There are problems in generating of JNI wrappers! See KAVRIN.LOG".
 std::string problemMessage();
+
+// The one message that ends a generation into `directory`, empty when nothing went wrong: the
+// run's problems (problemMessage; where the log could not be written whole, it says so, with the
+// folder, why, and the log's first line, in place of pointing at it, and how many generated
+// files were not written and are left out of the project), then each of `others` on a line of
+// its own.
+std::string closingMessage(const std::string& directory, const Outcome& outcome,
+                           const std::set<std::string>& notWritten, const std::vector<std::string>& others);
 
 }  // namespace generationrun
 

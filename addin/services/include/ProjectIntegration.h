@@ -42,8 +42,9 @@ std::string projectDirectory(const std::string& projectFullName);
 // (add ".h" or ".cpp").
 std::string outputStem(const std::string& directory, const std::string& dottedName, const std::string& suffix);
 
-// True for a path that names a file Generate adds: in `directory`, a class's files (a name ending
-// with "JNIProxy", "JNIImpl" or "JNIDelegator", then ".h" or ".cpp") or the shared files.
+// True for a path that names a file Generate adds: in `directory` (a relative path taken from
+// it), a class's files (a name ending with "JNIProxy", "JNIImpl" or "JNIDelegator", then ".h" or
+// ".cpp") or the shared files.
 bool isGeneratedFile(const std::string& directory, const std::string& path);
 
 // Deletes a file, clearing its read-only bit first; a missing or locked file is passed over.
@@ -54,18 +55,25 @@ void deletePreviousOutputs(const std::string& directory, const BuildNames& lastB
 
 // For every class, in order: records it as an interface implementation or a proxy, and as a
 // delegator when one is asked for, and adds the header and source of each to the project and to
-// `added`. A COM error around one file is dropped and the next file follows.
+// `added`. With `written` (the files the run wrote whole), a file not in it is not added but
+// goes to `notWritten`. A COM error around one file is dropped and the next file follows.
 void addClassFiles(IBuildProject* project, const std::string& directory, const ClassSettingsMap& classes,
-                   const BuildNames& build, FileSet& added);
-// Adds "defproxies.h" and "defproxies.cpp" (to `added` too), then the four tool settings to every
-// configuration. Raises `_com_error` when the project or a configuration fails.
-void addSharedFilesAndToolSettings(IBuildProject* project, const std::string& directory, FileSet& added);
+                   const BuildNames& build, FileSet& added, const FileSet* written = nullptr,
+                   FileSet* notWritten = nullptr);
+// Adds "defproxies.h" and "defproxies.cpp" (to `added` too; with `written`, as addClassFiles),
+// then the four tool settings to every configuration. Raises `_com_error` when the project or a
+// configuration fails.
+void addSharedFilesAndToolSettings(IBuildProject* project, const std::string& directory, FileSet& added,
+                                   const FileSet* written = nullptr, FileSet* notWritten = nullptr);
 // Takes out of the project the files that the new build, which added `added`, does not write:
 // those of the last build (a class no longer selected, a proxy that became an implementation,
-// the shared files when nothing is generated), and every other generated file that is not on disk
-// (left by a session that ended before the project was saved). Left listed, they would break the
-// project's next build. A COM error around one file is dropped; one reading the project's files
-// is raised.
+// the shared files when nothing is generated), every other generated file of the directory that
+// is not on disk (left by a session that ended before the project was saved), and the generated
+// files outside the directory's tree that are named like this project's outputs or are not on
+// disk (those of the folder the project was copied from). Left listed, they would break the
+// project's next build. Paths are compared in one form (win32::fullPathName, a relative one
+// taken from the directory): a relative and a full name of one file are one. A COM error around
+// one file is dropped; one reading the project's files is raised.
 void removeStaleFiles(IBuildProject* project, const std::string& directory, const BuildNames& lastBuild,
                       const FileSet& added);
 

@@ -42,11 +42,13 @@ namespace projectsettings {
 std::string settingsPath(const std::string& projectFullName);
 
 // Empties the modules and the classes and resets the global filter; then fills the model from
-// the file, passing the filter switches and the prefix switches to the generator. A missing or
-// empty file leaves that reset state and gives false. A file that cannot be read (not
-// well-formed, a value that does not convert, an attribute missing) raises `_com_error` whose
-// description says why; the model keeps what was read until then, and the names of the last
-// build are still read from a file that is well-formed.
+// the file, passing the filter switches (when the file has GLOBALFILTER) and the prefix switches
+// to the generator. A missing or empty file leaves that reset state and gives false. A file that
+// cannot be read (not well-formed, another root element than KAVRIN, a value that does not
+// convert, an attribute missing) raises `_com_error` whose description says why; the model keeps
+// what was read until then, and the names of the last build are still read from a file that is
+// well-formed. The file is read in the encoding it declares (UTF-8, UTF-16, ISO-8859-1,
+// windows-1252); it is written in UTF-8.
 bool load(const std::string& path, const ProjectSettingsModel& model);
 
 // Writes the model to the file, replacing it whole. Raises `_com_error` when it cannot; the

@@ -17,8 +17,11 @@ namespace settingsxml {
 enum class LoadStatus {
   Loaded,      // the document holds the file
   Missing,     // no file, or a file with nothing but blanks in it
-  Unreadable,  // a file that is not well-formed XML (or cannot be read at all)
+  Unreadable,  // a file that is not well-formed XML, or cannot be read at all (a folder, a FIFO)
 };
+
+// The largest settings file read; only regular files are read.
+constexpr size_t kMaxSettingsFileSize = size_t(64) << 20;
 
 struct LoadResult {
   LoadStatus status = LoadStatus::Missing;
@@ -32,7 +35,7 @@ LoadResult loadFile(IXMLDOMDocument* document, const std::string& path);
 // Copies a file that could not be read to `path` + ".bak" (or ".bak.1", ".bak.2"... when
 // that exists: an earlier copy is never overwritten; one that holds the same content already
 // serves), so that a later save over `path` loses nothing. Returns the copy's path, or an empty
-// text when no copy could be made.
+// text when no copy could be made (nor is one of anything but a regular file).
 std::string keepCopy(const std::string& path);
 
 // A new DOM document; raises the COM error when none can be made.

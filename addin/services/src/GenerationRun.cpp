@@ -57,12 +57,20 @@ Outcome generateClasses(const std::string& directory, const ClassSettingsMap& cl
   clearGeneratedClassSets();
   GenerationFiles files = generationFiles(classes);
   PublishedGeneration publishedFiles(files);
+  LogWatch log;
+  const auto finished = [&] {
+    outcome.written = files.writtenPaths();
+    outcome.logWritten = log.allWritten();
+    outcome.logFailure = log.failure();
+    outcome.firstLogLine = log.firstLine();
+    return outcome;
+  };
   appendLogLines(directory, files.renamedLines());
   int number = 0;
   for (const auto& entry : classes) {
     if (stopRequested && stopRequested()) {
       outcome.stopped = true;
-      return outcome;
+      return finished();
     }
     ++number;
     if (classStarted) classStarted(number);
@@ -75,7 +83,7 @@ Outcome generateClasses(const std::string& directory, const ClassSettingsMap& cl
     outcome.success = generateClass(directory, name, entry.second) && outcome.success;
   }
   if (!classes.empty()) outcome.success = writeDefProxies(directory, true) && outcome.success;
-  return outcome;
+  return finished();
 }
 
 GenerationFiles generationFiles(const ClassSettingsMap& classes) {
@@ -91,6 +99,32 @@ int barPosition(int number) { return std::min(20 * number, 100); }
 
 std::string problemMessage() {
   return "There are problems in generating of JNI wrappers! See " + getLogFileName().substr(1);
+}
+
+std::string closingMessage(const std::string& directory, const Outcome& outcome,
+                           const std::set<std::string>& notWritten, const std::vector<std::string>& others) {
+  std::vector<std::string> parts;
+  if (!outcome.logWritten) {
+    // Pointing at a log that holds nothing, or not all, would send the user nowhere.
+    std::string text = outcome.success ? std::string() : "There are problems in generating of JNI wrappers! ";
+    text += "The log " + getLogFileName().substr(1) + " could not be written whole in the project folder " + directory +
+            ": " + outcome.logFailure + ".";
+    if (!outcome.firstLogLine.empty()) text += " Its first line: " + outcome.firstLogLine;
+    parts.push_back(text);
+  } else if (!outcome.success) {
+    parts.push_back(problemMessage());
+  }
+  // Where the log could not tell of them.
+  if (!outcome.logWritten && !notWritten.empty()) {
+    parts.push_back(std::to_string(notWritten.size()) + " generated file" +
+                    (notWritten.size() == 1 ? " was" : "s were") + " not written and " +
+                    (notWritten.size() == 1 ? "is" : "are") + " left out of the project, such as " +
+                    *notWritten.begin() + ".");
+  }
+  parts.insert(parts.end(), others.begin(), others.end());
+  std::string message;
+  for (const std::string& part : parts) message += (message.empty() ? "" : "\n") + part;
+  return message;
 }
 
 }  // namespace generationrun

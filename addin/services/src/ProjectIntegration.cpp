@@ -39,9 +39,20 @@ void deleteFilesOf(const std::string& directory, const GenerationFiles& files, c
   }
 }
 
+// What files of a generation are added: those written whole, when the run has told.
+struct Adding {
+  FileSet& added;
+  const FileSet* written;
+  FileSet* notWritten;
+};
+
 // One AddFile in its own guard: a COM error is dropped. The build writes the file all the same.
-void addFile(IBuildProject* project, const std::string& path, FileSet& added) {
-  added.insert(path);
+void addFile(IBuildProject* project, const std::string& path, const Adding& adding) {
+  if (adding.written && adding.written->count(path) == 0) {
+    if (adding.notWritten) adding.notWritten->insert(path);
+    return;
+  }
+  adding.added.insert(path);
   try {
     project->AddFile(_bstr_t(path), vtMissing);
   } catch (const _com_error&) {
@@ -73,15 +84,39 @@ std::set<std::string> outputFiles(const std::string& directory, const BuildNames
 }
 
 void addFilesOf(IBuildProject* project, const std::string& directory, const GenerationFiles& files,
-                const std::string& name, const std::string& suffix, FileSet& added) {
+                const std::string& name, const std::string& suffix, const Adding& adding) {
   const std::string stem = directory + files.fileStem(name, suffix);
-  addFile(project, stem + ".h", added);
-  addFile(project, stem + ".cpp", added);
+  addFile(project, stem + ".h", adding);
+  addFile(project, stem + ".cpp", adding);
 }
 
 bool endsWith(const std::string& text, const std::string& end) {
   return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
+
+// The name of a file Generate writes: a class's files or the shared files.
+bool isGeneratedName(const std::string& name) {
+  if (name == kDefProxiesHeader || name == kDefProxiesSource) return true;
+  for (const std::string* suffix : {&proxySuffix, &implSuffix, &delegatorSuffix}) {
+    for (const char* extension : {".h", ".cpp"}) {
+      const std::string end = *suffix + extension;
+      if (name.size() > end.size() && endsWith(name, end)) return true;
+    }
+  }
+  return false;
+}
+
+// The form in which paths of the project are compared.
+std::string normalPath(const std::string& directory, const std::string& path) {
+  return win32::fullPathName(path, directory);
+}
+
+std::string folderOf(const std::string& normal) {
+  const std::string::size_type slash = normal.rfind('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : normal.substr(0, slash);
+}
+
+std::string nameOf(const std::string& normal) { return normal.substr(normal.rfind('/') + 1); }
 
 // The project's files, as the host lists them.
 std::vector<std::string> projectFiles(IBuildProject* project) {
@@ -108,17 +143,8 @@ std::string outputStem(const std::string& directory, const std::string& dottedNa
 }
 
 bool isGeneratedFile(const std::string& directory, const std::string& path) {
-  if (path.size() <= directory.size() || path.compare(0, directory.size(), directory) != 0) return false;
-  const std::string name = path.substr(directory.size());
-  if (name.find('/') != std::string::npos) return false;
-  if (name == kDefProxiesHeader || name == kDefProxiesSource) return true;
-  for (const std::string* suffix : {&proxySuffix, &implSuffix, &delegatorSuffix}) {
-    for (const char* extension : {".h", ".cpp"}) {
-      const std::string end = *suffix + extension;
-      if (name.size() > end.size() && endsWith(name, end)) return true;
-    }
-  }
-  return false;
+  const std::string normal = normalPath(directory, path);
+  return folderOf(normal) == win32::fullPathName(directory) && isGeneratedName(nameOf(normal));
 }
 
 void deleteOutputFile(const std::string& path) {
@@ -138,7 +164,8 @@ void deletePreviousOutputs(const std::string& directory, const BuildNames& lastB
 }
 
 void addClassFiles(IBuildProject* project, const std::string& directory, const ClassSettingsMap& classes,
-                   const BuildNames& build, FileSet& added) {
+                   const BuildNames& build, FileSet& added, const FileSet* written, FileSet* notWritten) {
+  const Adding adding{added, written, notWritten};
   // The names the run gives the files.
   const GenerationFiles files = generationrun::generationFiles(classes);
   for (const auto& entry : classes) {
@@ -146,21 +173,23 @@ void addClassFiles(IBuildProject* project, const std::string& directory, const C
     const ClassSettings& settings = entry.second;
     if (settings.bIsInterfaceIml) {
       build.interfaces->insert(name);
-      addFilesOf(project, directory, files, name, implSuffix, added);
+      addFilesOf(project, directory, files, name, implSuffix, adding);
     } else {
       build.classes->insert(name);
-      addFilesOf(project, directory, files, name, proxySuffix, added);
+      addFilesOf(project, directory, files, name, proxySuffix, adding);
     }
     if (settings.bIsDelegatorIml) {
       build.delegators->insert(name);
-      addFilesOf(project, directory, files, name, delegatorSuffix, added);
+      addFilesOf(project, directory, files, name, delegatorSuffix, adding);
     }
   }
 }
 
-void addSharedFilesAndToolSettings(IBuildProject* project, const std::string& directory, FileSet& added) {
-  addFile(project, directory + kDefProxiesHeader, added);
-  addFile(project, directory + kDefProxiesSource, added);
+void addSharedFilesAndToolSettings(IBuildProject* project, const std::string& directory, FileSet& added,
+                                   const FileSet* written, FileSet* notWritten) {
+  const Adding adding{added, written, notWritten};
+  addFile(project, directory + kDefProxiesHeader, adding);
+  addFile(project, directory + kDefProxiesSource, adding);
   IConfigurationsPtr configurations;
   com::check(project->get_Configurations(&configurations));
   LONG count = 0;
@@ -176,19 +205,33 @@ void addSharedFilesAndToolSettings(IBuildProject* project, const std::string& di
 
 void removeStaleFiles(IBuildProject* project, const std::string& directory, const BuildNames& lastBuild,
                       const FileSet& added) {
-  std::set<std::string> stale = outputFiles(directory, lastBuild);
+  std::set<std::string> stale;
+  for (const std::string& path : outputFiles(directory, lastBuild)) stale.insert(normalPath(directory, path));
   // The shared files of a last build whose names were all lost are stale too, unless rewritten.
-  stale.insert(directory + kDefProxiesHeader);
-  stale.insert(directory + kDefProxiesSource);
-  // A session that ended between deleting its last build's files and saving the project left
-  // them listed, under names the last build recorded no more.
-  for (const std::string& path : projectFiles(project)) {
-    if (isGeneratedFile(directory, path) && !win32::fileExists(path)) stale.insert(path);
+  stale.insert(normalPath(directory, directory + kDefProxiesHeader));
+  stale.insert(normalPath(directory, directory + kDefProxiesSource));
+  std::set<std::string> kept;
+  for (const std::string& path : added) kept.insert(normalPath(directory, path));
+  // The names of this project's outputs, in whatever folder.
+  std::set<std::string> outputNames;
+  for (const std::set<std::string>* paths : {&stale, &kept}) {
+    for (const std::string& path : *paths) outputNames.insert(nameOf(path));
   }
-  for (const std::string& path : added) stale.erase(path);
-  for (const std::string& path : stale) {
+  const std::string folder = win32::fullPathName(directory);
+  const std::string inside = folder == "/" ? folder : folder + "/";
+  for (const std::string& listed : projectFiles(project)) {
+    const std::string path = normalPath(directory, listed);
+    if (kept.count(path) != 0) continue;
+    // A session that ended between deleting its last build's files and saving the project left
+    // them listed, under names the last build recorded no more. A project copied from another
+    // folder lists that folder's outputs: those named like this project's, and those gone.
+    const bool outside = path.compare(0, inside.size(), inside) != 0;
+    const bool generated = isGeneratedFile(directory, path) || (outside && isGeneratedName(nameOf(path)));
+    const bool gone = generated && !win32::fileExists(path);
+    const bool copied = outside && outputNames.count(nameOf(path)) != 0;
+    if (stale.count(path) == 0 && !gone && !copied) continue;
     try {
-      project->RemoveFile(_bstr_t(path), vtMissing);
+      project->RemoveFile(_bstr_t(listed), vtMissing);
     } catch (const _com_error&) {
     }
   }

@@ -139,9 +139,16 @@ bool load(const std::string& path, const ProjectSettingsModel& model) {
   }
 
   try {
-    IXMLDOMElementPtr filter = firstElement(document, kGlobalFilter);
-    if (!filter) return true;  // nothing further is read without the filter
-    readFilter(filter, *model.globalFilter);
+    // A file of another kind would be wiped by the next save, without a word.
+    IXMLDOMElementPtr root;
+    com::check(document->get_documentElement(&root));
+    if (!root || settingsxml::nodeName(root) != kRoot) {
+      com::raiseError(HRESULT_FROM_WIN32(ERROR_INVALID_DATA), std::string("its root element is not ") + kRoot);
+    }
+    // Without the filter (a file written by hand, say) the filter keeps its defaults and the
+    // generator's switches stay as they are; the rest is read all the same, so that the next
+    // save keeps it.
+    if (IXMLDOMElementPtr filter = firstElement(document, kGlobalFilter)) readFilter(filter, *model.globalFilter);
     readSubstitutions(document, model);
     for (const IXMLDOMElementPtr& module : elements(document, kModule)) {
       const SHORT type = settingsxml::shortAttribute(module, kType);

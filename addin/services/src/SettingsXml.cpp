@@ -8,19 +8,30 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <sstream>
+#include <cstring>
 
 namespace settingsxml {
 
 namespace {
 
-bool readWholeFile(const std::string& path, std::string& content) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+// Only a regular file, and no larger than a settings file can be: a folder, a FIFO or a link to
+// a device in its place is refused, never waited on nor read without end.
+int readSettingsFile(const std::string& path, std::string& content) {
+  return win32::readWholeFile(path, kMaxSettingsFileSize, content);
+}
+
+std::string readProblem(int err) {
+  switch (err) {
+    case EISDIR:
+      return "it is a folder, not a file";
+    case EINVAL:
+      return "it is not a regular file (a FIFO or a device, say)";
+    case EFBIG:
+      return "it is larger than " + std::to_string(kMaxSettingsFileSize >> 20) +
+             " MiB, more than a settings file holds";
+    default:
+      return std::string("it cannot be opened for reading: ") + std::strerror(err);
+  }
 }
 
 bool onlyBlanks(const std::string& text) {
@@ -68,15 +79,10 @@ std::string shown(const _variant_t& value) {
 LoadResult loadFile(IXMLDOMDocument* document, const std::string& path) {
   LoadResult result;
   if (!win32::fileExists(path)) return result;
-  if (win32::isDirectory(path)) {
-    result.status = LoadStatus::Unreadable;
-    result.problem = "it is a folder, not a file";
-    return result;
-  }
   std::string content;
-  if (!readWholeFile(path, content)) {
+  if (const int err = readSettingsFile(path, content)) {
     result.status = LoadStatus::Unreadable;
-    result.problem = "it cannot be opened for reading";
+    result.problem = readProblem(err);
     return result;
   }
   if (onlyBlanks(content)) return result;
@@ -97,7 +103,7 @@ LoadResult loadFile(IXMLDOMDocument* document, const std::string& path) {
 
 std::string keepCopy(const std::string& path) {
   std::string content;
-  if (!readWholeFile(path, content)) return std::string();
+  if (readSettingsFile(path, content) != 0) return std::string();
   for (int number = 0; number < 1000; ++number) {
     const std::string copy = path + ".bak" + (number == 0 ? std::string() : "." + std::to_string(number));
     const int fd = open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -105,7 +111,7 @@ std::string keepCopy(const std::string& path) {
       if (errno != EEXIST) return std::string();
       // An earlier copy stays as it is; one of the same content already keeps this one.
       std::string earlier;
-      if (readWholeFile(copy, earlier) && earlier == content) return copy;
+      if (readSettingsFile(copy, earlier) == 0 && earlier == content) return copy;
       continue;
     }
     size_t written = 0;

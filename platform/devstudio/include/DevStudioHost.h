@@ -8,12 +8,16 @@
 //
 //   fullname <path>            the project's full path name (FullName); without it, the
 //                              absolute path of the project file itself
-//   file <path>                a file of the project, in the order the files were added
+//   file <path>                a file of the project, in the order the files were added; a
+//                              relative path starts from the project file's folder, and files
+//                              inside that folder are written so, so that a copy of the folder
+//                              is a project of its own
 //   configuration <name>       starts a configuration, e.g. "App - Win32 Debug"
 //   setting <tool> <setting>   one setting of a tool (cl.exe, link.exe) in the configuration
 //                              above, in the order added
 //
-// A file or setting already present is not added a second time. Paths and settings cannot
+// A file or setting already present is not added a second time: two names of one file (a
+// relative and a full one, "a/../b.cpp" and "b.cpp") are one entry. Paths and settings cannot
 // hold line breaks, tool names no blanks.
 //
 // The host remembers, in the registry stand-in below
@@ -49,11 +53,17 @@ struct Project {
   std::string path;      // the project file
   std::string fullName;  // FullName
   bool fullNameGiven = false;
+  // Full, normal paths (win32::fullPathName), but for names of "$(VAR)" that stay as written.
   std::vector<std::string> files;
   std::vector<Configuration> configurations;
   bool modified = false;
 
-  // False when the file is already there.
+  // The folder that relative file names start from: the project file's (the full name's when
+  // there is no project file).
+  std::string folder() const;
+  // The form `files` holds a file name in.
+  std::string normalName(const std::string& file) const;
+  // False when the file is already there, under any of its names.
   bool addFile(const std::string& file);
   bool removeFile(const std::string& file);
   // The project file's text.
@@ -64,10 +74,12 @@ struct Project {
   bool save(std::string& error) const;
 };
 
-// Keeps a second session off a project while one has it open: a lock on the file beside the
-// project file, its path + ".lock", which names the holding process. The lock goes with the
-// process that holds it, so a session that was killed leaves none behind; a session that ends
-// removes the file too.
+// Keeps a second session off a project while one has it open, whatever name it is reached by:
+// a lock on the project file itself (a hard link to it is the same file), and a lock on the
+// file beside the project file that links lead to, its path with every link resolved +
+// ".lock", which names the holding process (a save replaces the project file, whose new
+// version this one guards). The locks go with the process that holds them, so a session that
+// was killed leaves none behind; a session that ends removes the ".lock" file too.
 class ProjectLock {
  public:
   ProjectLock() = default;
@@ -80,7 +92,10 @@ class ProjectLock {
   void release();
 
  private:
+  bool lockProjectFile(const std::string& projectPath, std::string& error);
+
   int fd_ = -1;
+  int projectFd_ = -1;
   std::string path_;
 };
 

@@ -19,12 +19,8 @@ namespace devstudio {
 
 namespace {
 
-std::string absolutePath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return path;
-  char cwd[PATH_MAX];
-  if (getcwd(cwd, sizeof cwd) == nullptr) return path;
-  return std::string(cwd) + "/" + path;
-}
+// A name with a variable in it means what the variable holds when the project is built.
+bool holdsVariable(const std::string& file) { return file.find("$(") != std::string::npos; }
 
 }  // namespace
 
@@ -48,16 +44,25 @@ bool Configuration::addSetting(const std::string& tool, const std::string& setti
   return true;
 }
 
+std::string Project::folder() const {
+  const std::string full = win32::fullPathName(path.empty() ? fullName : path);
+  const size_t slash = full.rfind('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : full.substr(0, slash);
+}
+
+std::string Project::normalName(const std::string& file) const {
+  return holdsVariable(file) ? file : win32::fullPathName(file, folder());
+}
+
 bool Project::addFile(const std::string& file) {
-  for (const std::string& f : files) {
-    if (f == file) return false;
-  }
-  files.push_back(file);
+  const std::string name = normalName(file);
+  if (std::find(files.begin(), files.end(), name) != files.end()) return false;
+  files.push_back(name);
   return true;
 }
 
 bool Project::removeFile(const std::string& file) {
-  const auto it = std::find(files.begin(), files.end(), file);
+  const auto it = std::find(files.begin(), files.end(), normalName(file));
   if (it == files.end()) return false;
   files.erase(it);
   return true;
@@ -66,7 +71,11 @@ bool Project::removeFile(const std::string& file) {
 std::string Project::text() const {
   std::string out = "# dshost project file\n";
   if (fullNameGiven) out += "fullname " + fullName + "\n";
-  for (const std::string& f : files) out += "file " + f + "\n";
+  const std::string inside = folder() == "/" ? std::string("/") : folder() + "/";
+  for (const std::string& f : files) {
+    const bool relative = f.size() > inside.size() && f.compare(0, inside.size(), inside) == 0 && !holdsVariable(f);
+    out += "file " + (relative ? f.substr(inside.size()) : f) + "\n";
+  }
   for (const Configuration& c : configurations) {
     out += "configuration " + c.name + "\n";
     for (const ToolSettings& t : c.tools) {
@@ -79,7 +88,7 @@ std::string Project::text() const {
 bool Project::load(const std::string& path, Project& project, std::string& error) {
   project = Project();
   project.path = path;
-  project.fullName = absolutePath(path);
+  project.fullName = win32::fullPathName(path);
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
     error = "Cannot read the project file " + path + ": " +
@@ -134,7 +143,7 @@ bool Project::save(std::string& error) const {
   // Through a temporary file and a rename, as the settings files are saved: a full disk or a
   // killed session leaves the former project file whole.
   if (const int err = win32::replaceFile(path, win32::TempName::Hidden, text())) {
-    error = "Cannot save " + path + ": " + std::strerror(err);
+    error = "Cannot save " + path + ": " + win32::fileFailureText(path, err);
     return false;
   }
   return true;
@@ -142,15 +151,28 @@ bool Project::save(std::string& error) const {
 
 ProjectLock::~ProjectLock() { release(); }
 
+namespace {
+
+std::string inUseMessage(const std::string& projectPath, const std::string& holder) {
+  return "The project " + projectPath + " is open in another session" +
+         (holder.empty() ? std::string() : " (process " + holder + ")") + ": close it there first";
+}
+
+}  // namespace
+
 bool ProjectLock::acquire(const std::string& projectPath, std::string& error) {
   release();
-  const std::string path = projectPath + ".lock";
+  // Beside the file that links lead to, so that every name of the project finds this one.
+  char resolved[PATH_MAX];
+  const std::string path =
+      (realpath(projectPath.c_str(), resolved) != nullptr ? std::string(resolved) : projectPath) + ".lock";
   // A file that an ending session removed between its opening here and the lock is not the
   // lock any more: open it afresh.
   for (int attempt = 0; attempt < 16; ++attempt) {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
       error = "Cannot lock the project " + projectPath + ": cannot make " + path + ": " + std::strerror(errno);
+      release();
       return false;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -158,6 +180,7 @@ bool ProjectLock::acquire(const std::string& projectPath, std::string& error) {
       char text[32] = {};
       const ssize_t n = pread(fd, text, sizeof text - 1, 0);
       close(fd);
+      release();
       if (err != EWOULDBLOCK) {
         error = "Cannot lock the project " + projectPath + ": " + std::strerror(err);
         return false;
@@ -165,8 +188,7 @@ bool ProjectLock::acquire(const std::string& projectPath, std::string& error) {
       std::string holder = n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
       holder.erase(holder.find_last_not_of("\n") + 1);
       if (holder.find_first_not_of("0123456789") != std::string::npos) holder.clear();
-      error = "The project " + projectPath + " is open in another session" +
-              (holder.empty() ? std::string() : " (process " + holder + ")") + ": close it there first";
+      error = inUseMessage(projectPath, holder);
       return false;
     }
     struct stat opened {};
@@ -181,21 +203,43 @@ bool ProjectLock::acquire(const std::string& projectPath, std::string& error) {
       }
       fd_ = fd;
       path_ = path;
-      return true;
+      return lockProjectFile(projectPath, error);
     }
     close(fd);
   }
+  release();
   error = "Cannot lock the project " + projectPath + ": " + path + " keeps changing";
   return false;
 }
 
+bool ProjectLock::lockProjectFile(const std::string& projectPath, std::string& error) {
+  // The project file itself, reached by any name: a hard link opens the same file. (One that
+  // cannot be opened is not read either, which its load reports.)
+  const int project = open(projectPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (project >= 0 && flock(project, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    close(project);
+    release();
+    error = err == EWOULDBLOCK ? inUseMessage(projectPath, std::string())
+                               : "Cannot lock the project " + projectPath + ": " + std::strerror(err);
+    return false;
+  }
+  projectFd_ = project;
+  return true;
+}
+
 void ProjectLock::release() {
-  if (fd_ < 0) return;
-  // Removed while still held, so that no other session locks the file on its way out.
-  unlink(path_.c_str());
-  close(fd_);
-  fd_ = -1;
-  path_.clear();
+  if (fd_ >= 0) {
+    // Removed while still held, so that no other session locks the file on its way out.
+    unlink(path_.c_str());
+    close(fd_);
+    fd_ = -1;
+    path_.clear();
+  }
+  if (projectFd_ >= 0) {
+    close(projectFd_);
+    projectFd_ = -1;
+  }
 }
 
 }  // namespace devstudio

@@ -34,15 +34,11 @@ TEST_F(DsHostTest, RunsTheAddInsCommandAndSavesTheProject) {
   const auto r =
       dshost({"--project", projectFile, "--addin", KAVRIN_TEST_ADDIN, "--register", "--run", "TestCmd", "--print"});
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
-  const std::string d = dir->path() + "/";
+  // The files the add-in added by their full names, kept relative to the project's folder.
   const std::string expectedFile =
       "# dshost project file\n"
-      "file " +
-      d +
-      "a_b_CJNIProxy.h\n"
-      "file " +
-      d +
-      "a_b_CJNIProxy.cpp\n"
+      "file a_b_CJNIProxy.h\n"
+      "file a_b_CJNIProxy.cpp\n"
       "configuration App - Win32 Debug\n"
       "setting cl.exe /W3\n"
       "setting cl.exe " TEST_ADDIN_SETTING_CL
@@ -124,7 +120,22 @@ TEST_F(DsHostTest, ASecondSessionOnAnOpenProjectIsRefusedUntilTheFirstIsGone) {
             std::string::npos)
       << second.err;
   EXPECT_EQ(second.out.find("OnConnection"), std::string::npos) << "refused before the add-in is loaded";
+  // The same project under other names: a symbolic link to it, one to its folder, a hard link.
+  const std::string other = dir->file("other");
+  ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+  ASSERT_EQ(symlink(projectFile.c_str(), (other + "/Linked.dsp").c_str()), 0);
+  ASSERT_EQ(symlink(dir->path().c_str(), (other + "/folder").c_str()), 0);
+  ASSERT_EQ(link(projectFile.c_str(), (other + "/Hard.dsp").c_str()), 0);
+  for (const std::string& name : {other + "/Linked.dsp", other + "/folder/App.dsp", other + "/Hard.dsp"}) {
+    const auto linked = dshost({"--project", name, "--addin", KAVRIN_TEST_ADDIN, "--run", "TestCmd"});
+    EXPECT_EQ(linked.exitCode, 2) << name;
+    EXPECT_NE(linked.err.find("dshost: The project " + name + " is open in another session"), std::string::npos)
+        << linked.err;
+    EXPECT_EQ(linked.out.find("OnConnection"), std::string::npos) << name;
+  }
   EXPECT_EQ(platform_test::readText(projectFile), before);
+  struct stat held {};
+  EXPECT_NE(stat((other + "/Hard.dsp.lock").c_str(), &held), 0) << "a refused session leaves no lock file";
 
   first->kill();
   close(end);
@@ -149,6 +160,17 @@ TEST_F(DsHostTest, FailuresGiveTheirExitStatusAndReason) {
   const auto unregistered = dshost({"--project", projectFile, "--addin", KAVRIN_TEST_ADDIN});
   EXPECT_EQ(unregistered.exitCode, 3);
   EXPECT_NE(unregistered.err.find("register the add-in first"), std::string::npos) << unregistered.err;
+
+  // A project file checked out read-only is kept as it is, and the session says which and why.
+  const std::string text = platform_test::readText(projectFile);
+  ASSERT_EQ(chmod(projectFile.c_str(), 0444), 0);
+  const auto readOnly =
+      dshost({"--project", projectFile, "--addin", KAVRIN_TEST_ADDIN, "--register", "--run", "TestCmd"});
+  EXPECT_EQ(readOnly.exitCode, 2);
+  EXPECT_NE(readOnly.err.find("dshost: Cannot save " + projectFile + ": it is read-only"), std::string::npos)
+      << readOnly.err;
+  EXPECT_EQ(platform_test::readText(projectFile), text);
+  ASSERT_EQ(chmod(projectFile.c_str(), 0644), 0);
 
   const auto failing = dshost(
       {"--project", projectFile, "--addin", KAVRIN_TEST_ADDIN, "--register", "--run", "FailCmd", "--run", "TestCmd"});

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+
 namespace {
 
 using devstudio::Project;
@@ -42,6 +46,41 @@ TEST(ProjectFile, ReadsEntriesAndWritesThemBack) {
   EXPECT_EQ(again.files, (std::vector<std::string>{"/src/a.cpp", "/src/b.h"}));
   EXPECT_EQ(again.configurations[1].settingsOf("cl.exe"), std::vector<std::string>{"/I x"});
   EXPECT_EQ(platform_test::readText(path).find("fullname"), std::string::npos) << "a default full name is not written";
+}
+
+// A project copied or moved with its folder is whole: the files inside it are written relative to
+// it. A relative and a full name of one file are one entry; files written by their full names
+// load as they stand.
+TEST(ProjectFile, FilesInsideTheProjectsFolderAreKeptRelativeToIt) {
+  platform_test::TempDir dir;
+  const std::string folder = dir.file("App");
+  const std::string path = folder + "/App.dsp";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  platform_test::writeText(path, "file defproxies.cpp\nfile " + folder + "/main.cpp\nfile /lib/other.cpp\n" +
+                                     "file $(KAVRINVC6)/x.cpp\nconfiguration App - Win32 Debug\n");
+  Project p;
+  std::string error;
+  ASSERT_TRUE(Project::load(path, p, error)) << error;
+  EXPECT_EQ(p.files, (std::vector<std::string>{folder + "/defproxies.cpp", folder + "/main.cpp", "/lib/other.cpp",
+                                               "$(KAVRINVC6)/x.cpp"}));
+  for (const std::string& same :
+       std::vector<std::string>{folder + "/defproxies.cpp", "./defproxies.cpp", "sub/../defproxies.cpp", "main.cpp"}) {
+    EXPECT_FALSE(p.addFile(same)) << same;
+  }
+  EXPECT_TRUE(p.addFile(folder + "/sub/a.h"));
+  EXPECT_TRUE(p.removeFile("main.cpp"));
+  ASSERT_TRUE(p.save(error)) << error;
+  EXPECT_EQ(platform_test::readText(path),
+            "# dshost project file\nfile defproxies.cpp\nfile /lib/other.cpp\nfile $(KAVRINVC6)/x.cpp\n"
+            "file sub/a.h\nconfiguration App - Win32 Debug\n");
+
+  // The folder moved: its files go with it.
+  const std::string moved = dir.file("Moved");
+  ASSERT_EQ(rename(folder.c_str(), moved.c_str()), 0);
+  Project again;
+  ASSERT_TRUE(Project::load(moved + "/App.dsp", again, error)) << error;
+  EXPECT_EQ(again.files, (std::vector<std::string>{moved + "/defproxies.cpp", "/lib/other.cpp", "$(KAVRINVC6)/x.cpp",
+                                                   moved + "/sub/a.h"}));
 }
 
 TEST(ProjectFile, AnExplicitFullNameIsKept) {

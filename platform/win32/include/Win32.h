@@ -88,6 +88,8 @@ DWORD ExpandEnvironmentStrings(LPCSTR source, LPSTR dest, DWORD size);
 
 // --- Files ---------------------------------------------------------------------
 DWORD GetFileAttributes(LPCSTR path);
+// Only the read-only bit is set or cleared; a symbolic link is left as it is, and so is the file
+// it points to.
 BOOL SetFileAttributes(LPCSTR path, DWORD attributes);
 BOOL DeleteFile(LPCSTR path);
 
@@ -200,6 +202,10 @@ bool getEnv(const std::string& name, std::string& value);
 std::string expandEnvironment(const std::string& text);
 bool fileExists(const std::string& path);
 bool isDirectory(const std::string& path);
+// The full, normal name of `path`: a relative one taken from `folder` (the current folder when
+// empty), then ".", ".." and doubled '/' resolved by the names alone (links are not followed), no
+// '/' at the end but for "/" itself. Two names of one file in one folder come out the same.
+std::string fullPathName(const std::string& path, const std::string& folder = std::string());
 // Names (not paths) of the entries of `folder` whose names end with `suffix`, case ignored,
 // sorted; dangling links skipped. An empty suffix lists every entry except "." and "..".
 std::vector<std::string> listFolder(const std::string& folder, const std::string& suffix);
@@ -217,7 +223,7 @@ DWORD tlsAllocWithDestructor(void (*destructor)(void*));
 // The Win32 error code that stands for a POSIX errno value.
 DWORD errorFromErrno(int err);
 
-// --- Whole-file saves ------------------------------------------------------------
+// --- Whole-file saves and reads --------------------------------------------------
 // Where the temporary file of a save goes, beside the file "dir/name": "dir/name.XXXXXX"
 // (Beside) or "dir/.name.XXXXXX" (Hidden), with six random characters.
 enum class TempName { Beside, Hidden };
@@ -227,11 +233,25 @@ enum class TempName { Beside, Hidden };
 // keeps its permissions (0644 for a new one). Temporaries of the same name pattern that
 // earlier saves left behind when their process was killed are removed first; a save at work
 // in another process keeps its own. Returns 0, or the errno value of the failure, in which
-// case the temporary is removed and the file left as it was.
+// case the temporary is removed and the file left as it was. A file that is read-only (no write
+// bit in its mode: checked out read-only, say) is not replaced: EACCES, whoever saves, root too.
 int replaceFile(const std::string& path, TempName naming, const std::string& content);
-// Tests: saves of a file whose path ends with `fileName` fail with `error` (not 0, e.g.
-// ENOSPC) once `afterBytes` bytes of it were written, or the process is killed (SIGKILL)
-// at that point. Both stay in force until cleared.
+// Appends `text` to the file at `path` (made when missing) and closes it: 0, or the errno value
+// of the failure. A symbolic link in its place is not written through (ELOOP), nor is anything
+// that is no regular file (EINVAL); a FIFO is not waited on. Failures injected for saves of its
+// name strike here too.
+int appendToFile(const std::string& path, const std::string& text);
+// Reads the whole of the regular file at `path` (a link is followed) into `content`, at most
+// `limit` bytes. Returns 0, or the errno value of the failure: EISDIR for a folder, EINVAL for
+// anything else that is no regular file (a FIFO, a device), which is never waited on, EFBIG for a
+// file larger than `limit`.
+int readWholeFile(const std::string& path, size_t limit, std::string& content);
+// What the failure `err` of replaceFile or readWholeFile on `path` was, for a message that
+// follows "Cannot save <path>: ": "it is read-only", "it is a folder", ... or the system's text.
+std::string fileFailureText(const std::string& path, int err);
+// Tests: saves of a file whose path ends with `fileName` (and appends to it) fail with `error`
+// (not 0, e.g. ENOSPC) once `afterBytes` bytes of it were written, or the process is killed
+// (SIGKILL) at that point. Both stay in force until cleared.
 void injectWriteFailure(const std::string& fileName, int error, size_t afterBytes = 0);
 void injectKillDuringWrite(const std::string& fileName, size_t afterBytes);
 void clearWriteFailures();

@@ -1,5 +1,5 @@
 // Whole-file saves through a temporary file beside the target, the removal of temporaries that
-// killed saves left behind, and the failures tests inject into saves.
+// killed saves left behind, the failures tests inject into saves, and whole-file reads.
 #include "Internal.h"
 
 #include <dirent.h>
@@ -17,6 +17,8 @@
 #include <mutex>
 
 namespace {
+
+constexpr mode_t kWriteBits = S_IWUSR | S_IWGRP | S_IWOTH;
 
 struct WriteFault {
   std::string fileName;
@@ -136,6 +138,8 @@ int replaceFile(const std::string& path, TempName naming, const std::string& con
   mode_t mode = 0644;
   if (stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return EISDIR;
+    // Decided from the mode, not from a failed open: root may write anything.
+    if ((st.st_mode & kWriteBits) == 0) return EACCES;
     mode = st.st_mode & 07777;
   }
   const size_t slash = target.rfind('/');
@@ -156,6 +160,64 @@ int replaceFile(const std::string& path, TempName naming, const std::string& con
   if (err == 0 && rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) unlink(temp.c_str());
   return err;
+}
+
+int appendToFile(const std::string& path, const std::string& text) {
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int err = fstat(fd, &st) == 0 ? 0 : errno;
+  if (err == 0 && !S_ISREG(st.st_mode)) err = EINVAL;
+  WriteFault fault;
+  if (err == 0) err = writeAll(fd, text.data(), text.size(), faultFor(path, fault) ? &fault : nullptr);
+  if (close(fd) != 0 && err == 0) err = errno;
+  return err;
+}
+
+int readWholeFile(const std::string& path, size_t limit, std::string& content) {
+  content.clear();
+  // Without blocking: a FIFO opened for reading would wait for a writer.
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int err = fstat(fd, &st) == 0 ? 0 : errno;
+  if (err == 0 && S_ISDIR(st.st_mode)) err = EISDIR;
+  if (err == 0 && !S_ISREG(st.st_mode)) err = EINVAL;
+  if (err == 0 && static_cast<unsigned long long>(st.st_size) > limit) err = EFBIG;
+  if (err == 0) content.reserve(static_cast<size_t>(st.st_size));
+  char buffer[65536];
+  while (err == 0) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno != EINTR) err = errno;
+      continue;
+    }
+    if (n == 0) break;
+    // A file that grows while it is read is held to the limit all the same.
+    if (content.size() + static_cast<size_t>(n) > limit) err = EFBIG;
+    if (err == 0) content.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (err != 0) content.clear();
+  return err;
+}
+
+std::string fileFailureText(const std::string& path, int err) {
+  struct stat st {};
+  switch (err) {
+    case EISDIR:
+      return "it is a folder";
+    case EINVAL:
+      return "it is not a regular file";
+    case EFBIG:
+      return "it is too large";
+    case EACCES:
+      if (stat(path.c_str(), &st) == 0 && (st.st_mode & kWriteBits) == 0) return "it is read-only";
+      break;
+    default:
+      break;
+  }
+  return std::strerror(err);
 }
 
 void injectWriteFailure(const std::string& fileName, int error, size_t afterBytes) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <unordered_set>
@@ -118,7 +119,9 @@ DWORD GetFileAttributes(LPCSTR path) {
 
 BOOL SetFileAttributes(LPCSTR path, DWORD attributes) {
   struct stat st;
-  if (!statusOf(path, true, st)) return FALSE;
+  if (!statusOf(path, false, st)) return FALSE;
+  // The attributes of a link are its own, as on Windows: the file it points to is left alone.
+  if (S_ISLNK(st.st_mode)) return TRUE;
   mode_t mode = st.st_mode & 07777;
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
     mode &= ~kWriteBits;
@@ -218,6 +221,17 @@ bool fileExists(const std::string& path) {
 bool isDirectory(const std::string& path) {
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string fullPathName(const std::string& path, const std::string& folder) {
+  std::filesystem::path full(path);
+  if (full.is_relative()) {
+    std::error_code error;
+    full = (folder.empty() ? std::filesystem::current_path(error) : std::filesystem::path(folder)) / full;
+  }
+  std::string normal = full.lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
 }
 
 std::vector<std::string> listFolder(const std::string& folder, const std::string& suffix) {

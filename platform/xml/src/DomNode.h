@@ -20,6 +20,8 @@ inline constexpr IID IID_DomNodeImpl = com::guid("020DAA4D-C2E9-4CD3-A746-1913D0
 
 // Deepest element nesting a load accepts.
 constexpr int kMaxDepth = 1000;
+// Largest file a load reads.
+constexpr size_t kMaxFileSize = size_t(256) << 20;
 
 // Counts changes to any tree; selections rebuild their mirror of a tree after a change.
 uint64_t treeGeneration();
@@ -109,7 +111,7 @@ class DomNode final : public IXMLDOMDocument, public IXMLDOMElement, public IXML
   void detach();
   bool isAncestorOf(const DomNode* node) const;
   HRESULT select(BSTR query, std::vector<DomNode*>& found);
-  HRESULT finishLoad(const std::string& text, bool autoEncoding, const std::string& url, VARIANT_BOOL* isSuccessful);
+  HRESULT finishLoad(const std::string& text, const std::string& url, VARIANT_BOOL* isSuccessful);
 
   std::atomic<ULONG> refs_{0};
   DOMNodeType type_;
@@ -134,8 +136,8 @@ std::vector<DomNode*> preorder(DomNode* root);
 // A new node list over `nodes` (which it references).
 HRESULT makeNodeList(const std::vector<DomNode*>& nodes, IXMLDOMNodeList** list);
 
-// Parses `text`; on success `document` gets the parsed nodes, otherwise `error` says why.
-bool parseInto(DomNode* document, const std::string& text, bool autoEncoding, ParseErrorState& error);
+// Parses UTF-8 `text`; on success `document` gets the parsed nodes, otherwise `error` says why.
+bool parseInto(DomNode* document, const std::string& text, ParseErrorState& error);
 // The document as indented XML text (UTF-8, with the declaration).
 std::string serialize(DomNode* document);
 // Writes `text` to `path` through a temporary file and a rename.

@@ -245,6 +245,42 @@ TEST_F(DomFileTest, HandWrittenFilesLoadWithoutLayoutNodes) {
   EXPECT_EQ(childCount(select(doc, "/KAVRIN")[0]), 1) << "comments and instructions are skipped";
 }
 
+// Files of Windows tools declare their encoding: each is read in the one it names (or its byte
+// order mark or UTF-16 layout gives); one this reader does not know is a load failure that says so.
+TEST_F(DomFileTest, FilesAreReadInTheEncodingTheyDeclare) {
+  const std::string file = dir->file("declared.xml");
+  auto utf16be = [](const std::u16string& text) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+      bytes.push_back(static_cast<char>(unit >> 8));
+      bytes.push_back(static_cast<char>(unit & 0xFF));
+    }
+    return bytes;
+  };
+  const struct {
+    std::string bytes;
+    std::string name;  // the NAME attribute, in UTF-8
+  } cases[] = {
+      {"<?xml version='1.0' encoding='windows-1252'?><a NAME='\x80\xE9\x9F'/>", "\xE2\x82\xAC\xC3\xA9\xC5\xB8"},
+      {"<?xml version=\"1.0\" encoding = \"ISO-8859-1\" ?>\r\n<a NAME='\x80\xE9'/>", "\xC2\x80\xC3\xA9"},
+      {"\xEF\xBB\xBF<?xml version='1.0' encoding='UTF-8'?><a NAME='\xC3\xA9'/>", "\xC3\xA9"},
+      {utf16be(u"<?xml version='1.0' encoding='UTF-16'?><a NAME='\u20AC'/>"), "\xE2\x82\xAC"},
+  };
+  for (const auto& c : cases) {
+    platform_test::writeText(file, c.bytes);
+    ASSERT_TRUE(load(doc, file)) << parseFailure(doc).reason;
+    IXMLDOMElementPtr a(select(doc, "/a")[0]);
+    EXPECT_EQ(attribute(a, "NAME"), c.name) << c.bytes;
+  }
+  for (const char* unknown :
+       {"<?xml version='1.0' encoding='EBCDIC-US'?><a/>", "<?xml version='1.0' encoding='UTF-16'?><a/>"}) {
+    platform_test::writeText(file, unknown);
+    EXPECT_FALSE(load(doc, file)) << unknown;
+    EXPECT_NE(parseFailure(doc).reason.find(std::string(unknown).substr(30, 6)), std::string::npos)
+        << parseFailure(doc).reason;
+  }
+}
+
 TEST_F(DomFileTest, DeeplyNestedInputIsRefused) {
   std::string deep;
   for (int i = 0; i < 1200; ++i) deep += "<a>";
