@@ -1,6 +1,7 @@
 // The text and the file protocol that interface implementations and delegators share.
 #include "EmitterText.h"
 
+#include "ClassBuilderBase.h"
 #include "ClassBytesSink.h"
 #include "ClassFileParser.hpp"
 #include "ClassFileWriter.hpp"
@@ -12,6 +13,8 @@
 
 #include <antlr/ANTLRException.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -190,7 +193,7 @@ void writeJavaCallingMethod(std::ostream& source, const ClassNames& names, const
   std::vector<std::string> parameters;
   const std::vector<std::string> types = methodHelperParams(descriptor);
   for (std::size_t k = 0; k < types.size(); ++k) parameters.push_back(types[k] + " p" + std::to_string(k));
-  source << result << " " << names.className << "::" << substituteName(cppName) << "\n";
+  source << result << " " << names.className << "::" << cppName << "\n";
   source << "(\n" << parameterLines(parameters) << "\n)\n{\n";
   source << indentation(1) << "try{\n";
   if (wrapped) source << indentation(2) << "JObject_t result;\n";
@@ -212,6 +215,113 @@ void writeJavaCallingMethod(std::ostream& source, const ClassNames& names, const
   }
   writeRethrowingCatch(source);
   source << "}\n";
+}
+
+std::set<std::string> ownMemberNames(const ClassNames& names) {
+  return {names.className, "methods",   "bytes",  "_clazzName",   "JNIInterface", "Receiver",    "init",
+          "getDelegator",  "JObject_t", "Assign", "AssignResult", "clear",        "isNullObject"};
+}
+
+namespace {
+
+// How the C++ method's result `from` (a result descriptor) becomes a native's result `to`.
+enum class Conversion { kNone, kSame, kWidened, kBoxed };
+
+Conversion conversion(const std::string& from, const std::string& to) {
+  if (from == to) return Conversion::kSame;
+  if (from.empty() || to.empty() || from == "V" || to == "V") return Conversion::kNone;
+  const JavaType* primitive = javaPrimitive(from[0]);
+  if (primitive)
+    return to[0] == 'L' && ClassBuilderBase::valueFits(std::string("L") + primitive->boxClass + ";", to)
+               ? Conversion::kBoxed
+               : Conversion::kNone;
+  return ClassBuilderBase::valueFits(from, to) ? Conversion::kWidened : Conversion::kNone;
+}
+
+}  // namespace
+
+CppMethods::CppMethods(const std::set<MethodDescriptor>& records,
+                       const std::function<bool(const MethodDescriptor&)>& forwarded, const ClassNames& names) {
+  // The Java methods by name and C++ parameter list, and every Java name its C++ name.
+  std::set<std::string> taken = ownMemberNames(names);
+  std::map<std::string, std::string> cppNames;
+  std::map<std::string, std::vector<const MethodDescriptor*>> groups;
+  std::vector<std::string> groupOrder;
+  for (const MethodDescriptor& record : records) {
+    if (!forwarded(record)) continue;
+    if (!cppNames.count(record.getName())) cppNames[record.getName()] = takeMemberName(taken, record.getName());
+    std::string key = record.getName() + "(";
+    for (const std::string& type : methodHelperParams(record.getSignature())) key += type + ",";
+    std::vector<const MethodDescriptor*>& group = groups[key];
+    if (group.empty()) groupOrder.push_back(key);
+    group.push_back(&record);
+  }
+  // Within each group, C++ methods one after the other: the one whose result converts to the
+  // most of those left stands for them.
+  for (const std::string& key : groupOrder) {
+    std::vector<const MethodDescriptor*> left = groups[key];
+    bool first = true;
+    while (!left.empty()) {
+      std::size_t best = 0;
+      std::vector<const MethodDescriptor*> bestCovered;
+      for (std::size_t i = 0; i < left.size(); ++i) {
+        std::vector<const MethodDescriptor*> covered;
+        const std::string from = ClassBuilderBase::resultOf(left[i]->getSignature());
+        for (const MethodDescriptor* other : left) {
+          if (conversion(from, ClassBuilderBase::resultOf(other->getSignature())) != Conversion::kNone)
+            covered.push_back(other);
+        }
+        if (covered.size() > bestCovered.size()) {
+          best = i;
+          bestCovered.swap(covered);
+        }
+      }
+      const MethodDescriptor& chosen = *left[best];
+      const std::string& javaName = chosen.getName();
+      const std::string name = first ? cppNames[javaName] : takeMemberName(taken, cppNames[javaName]);
+      first = false;
+      m_methods.push_back(CppMethod{name, javaName, chosen.getSignature()});
+      for (const MethodDescriptor* covered : bestCovered) {
+        m_positions[covered->getName() + covered->getSignature()] = m_methods.size() - 1;
+        left.erase(std::find(left.begin(), left.end(), covered));
+      }
+    }
+  }
+}
+
+const CppMethod* CppMethods::of(const std::string& javaName, const std::string& descriptor) const {
+  const auto found = m_positions.find(javaName + descriptor);
+  return found == m_positions.end() ? nullptr : &m_methods[found->second];
+}
+
+void writeThunkReturn(std::ostream& source, const std::string& descriptor, const CppMethod& method,
+                      const std::string& cppResult, const std::string& call) {
+  const std::string result = jniMethodType(descriptor);
+  source << indentation(2);
+  if (result == "void") {
+    source << call << ";\n";
+  } else if (conversion(ClassBuilderBase::resultOf(method.descriptor), ClassBuilderBase::resultOf(descriptor)) ==
+             Conversion::kBoxed) {
+    // As a bridge method boxes it: the wrapper class's valueOf.
+    const JavaType& primitive = *javaPrimitive(ClassBuilderBase::resultOf(method.descriptor)[0]);
+    const std::string box = primitive.boxClass;
+    const char member = static_cast<char>(std::tolower(static_cast<unsigned char>(primitive.letter)));
+    source << "jvalue value;\n";
+    source << indentation(2) << "value." << member << " = " << call << ";\n";
+    source << indentation(2) << "jclass box = " << kHelper << "FindClass(" << cppStringLiteral(box) << ");\n";
+    source << indentation(2) << "jobject boxed = " << kHelper << "CallStaticObjectMethodA(box, " << kHelper
+           << "GetStaticMethodID(box, \"valueOf\", "
+           << cppStringLiteral(std::string("(") + primitive.letter + ")L" + box + ";") << "), &value);\n";
+    source << indentation(2) << kHelper << "DeleteLocalRef(box);\n";
+    source << indentation(2) << "return boxed;\n";
+  } else if (returnsReference(method.descriptor) && cppResult != jniMethodType(method.descriptor)) {
+    // A wrapper of a global reference: Java gets a local one of its own.
+    source << "return " << (result == "jobject" ? "" : "(" + result + ")") << kHelper << "NewLocalRef(" << call
+           << ");\n";
+  } else {
+    // The same primitive type, or a JNI reference type that is the result's or converts to it.
+    source << "return " << call << ";\n";
+  }
 }
 
 void writeThunkStart(std::ostream& source) {
@@ -236,9 +346,8 @@ void writeGonePeerCheck(std::ostream& source, const std::string& descriptor) {
   source << indentation(2) << "}\n";
 }
 
-std::string receiverCall(const ClassNames& names, const std::string& javaName, const std::string& descriptor) {
-  return "((" + names.qualifiedClass() + "*)receiver.get())->" + substituteName(javaName) + "(" +
-         genNativeCallArgs(descriptor, 1) + ")";
+std::string receiverCall(const ClassNames& names, const std::string& cppName, const std::string& descriptor) {
+  return "((" + names.qualifiedClass() + "*)receiver.get())->" + cppName + "(" + genNativeCallArgs(descriptor, 1) + ")";
 }
 
 void writeThunkEnd(std::ostream& source, const std::string& descriptor) {

@@ -52,6 +52,42 @@ inline std::string toJavaString(const JObject_t& object) {
   return result;
 }
 
+// The method of a class by name and signature.
+inline jmethodID methodOf(const char* className, const char* name, const char* signature) {
+  using jni_helpers::JNIEnvHelper;
+  jclass cls = JNIEnvHelper::FindClass(className);
+  const jmethodID method = JNIEnvHelper::GetMethodID(cls, name, signature);
+  JNIEnvHelper::DeleteLocalRef(cls);
+  return method;
+}
+
+// The text of a String result of a Java method called on an object.
+template <typename... Args>
+std::string callText(const JObject_t& object, const char* className, const char* name, const char* signature,
+                     Args... args) {
+  using jni_helpers::JNIEnvHelper;
+  jobject result = JNIEnvHelper::CallObjectMethod(object, methodOf(className, name, signature), args...);
+  const std::string value = text(JObject_t(result));
+  JNIEnvHelper::DeleteLocalRef(result);
+  return value;
+}
+
+// The class and the toString() of an object result of a Java method called on an object:
+// "java.lang.Integer 7" ("null" for none).
+template <typename... Args>
+std::string callDescribed(const JObject_t& object, const char* className, const char* name, const char* signature,
+                          Args... args) {
+  using jni_helpers::JNIEnvHelper;
+  jobject result = JNIEnvHelper::CallObjectMethod(object, methodOf(className, name, signature), args...);
+  const JObject_t held(result);
+  JNIEnvHelper::DeleteLocalRef(result);
+  if (held.isNullObject()) return "null";
+  jclass resultClass = JNIEnvHelper::GetObjectClass(held);
+  const JObject_t classObject(resultClass);
+  JNIEnvHelper::DeleteLocalRef(resultClass);
+  return callText(classObject, "java/lang/Class", "getName", "()Ljava/lang/String;") + " " + toJavaString(held);
+}
+
 // The text of the String result of a static method.
 template <typename... Args>
 std::string callStaticText(const char* className, const char* name, const char* signature, Args... args) {
