@@ -225,7 +225,10 @@ std::set<std::string> ownMemberNames(const ClassNames& names) {
 namespace {
 
 // How the C++ method's result `from` (a result descriptor) becomes a native's result `to`.
-enum class Conversion { kNone, kSame, kWidened, kBoxed };
+// kChecked: between two classes neither of which fits the other, as the erasure of generic
+// types leaves them (Scala's repr()Sorted beside repr()Subtractable): the object is tested, as
+// a bridge method's cast tests it.
+enum class Conversion { kNone, kSame, kWidened, kChecked, kBoxed };
 
 Conversion conversion(const std::string& from, const std::string& to) {
   if (from == to) return Conversion::kSame;
@@ -235,7 +238,8 @@ Conversion conversion(const std::string& from, const std::string& to) {
     return to[0] == 'L' && ClassBuilderBase::valueFits(std::string("L") + primitive->boxClass + ";", to)
                ? Conversion::kBoxed
                : Conversion::kNone;
-  return ClassBuilderBase::valueFits(from, to) ? Conversion::kWidened : Conversion::kNone;
+  if (ClassBuilderBase::valueFits(from, to)) return Conversion::kWidened;
+  return from[0] == 'L' && to[0] == 'L' ? Conversion::kChecked : Conversion::kNone;
 }
 
 }  // namespace
@@ -257,34 +261,41 @@ CppMethods::CppMethods(const std::set<MethodDescriptor>& records,
     group.push_back(&record);
   }
   // Within each group, C++ methods one after the other: the one whose result converts to the
-  // most of those left stands for them.
+  // most of those left stands for them (of those, the one that needs the fewest tests).
+  // The first of them in descriptor order keeps the Java name's C++ name; the others take new ones.
   for (const std::string& key : groupOrder) {
     std::vector<const MethodDescriptor*> left = groups[key];
-    bool first = true;
+    std::map<std::string, std::vector<const MethodDescriptor*>> chosen;  // by the descriptor it takes
     while (!left.empty()) {
       std::size_t best = 0;
       std::vector<const MethodDescriptor*> bestCovered;
+      std::size_t bestChecked = 0;
       for (std::size_t i = 0; i < left.size(); ++i) {
         std::vector<const MethodDescriptor*> covered;
+        std::size_t checked = 0;
         const std::string from = ClassBuilderBase::resultOf(left[i]->getSignature());
         for (const MethodDescriptor* other : left) {
-          if (conversion(from, ClassBuilderBase::resultOf(other->getSignature())) != Conversion::kNone)
-            covered.push_back(other);
+          const Conversion how = conversion(from, ClassBuilderBase::resultOf(other->getSignature()));
+          if (how != Conversion::kNone) covered.push_back(other);
+          if (how == Conversion::kChecked) ++checked;
         }
-        if (covered.size() > bestCovered.size()) {
+        if (covered.size() > bestCovered.size() || (covered.size() == bestCovered.size() && checked < bestChecked)) {
           best = i;
           bestCovered.swap(covered);
+          bestChecked = checked;
         }
       }
-      const MethodDescriptor& chosen = *left[best];
-      const std::string& javaName = chosen.getName();
-      const std::string name = first ? cppNames[javaName] : takeMemberName(taken, cppNames[javaName]);
+      chosen[left[best]->getSignature()] = bestCovered;
+      for (const MethodDescriptor* covered : bestCovered) left.erase(std::find(left.begin(), left.end(), covered));
+    }
+    const std::string& javaName = chosen.begin()->second.front()->getName();
+    bool first = true;
+    for (const auto& method : chosen) {
+      m_methods.push_back(
+          CppMethod{first ? cppNames[javaName] : takeMemberName(taken, cppNames[javaName]), javaName, method.first});
       first = false;
-      m_methods.push_back(CppMethod{name, javaName, chosen.getSignature()});
-      for (const MethodDescriptor* covered : bestCovered) {
+      for (const MethodDescriptor* covered : method.second)
         m_positions[covered->getName() + covered->getSignature()] = m_methods.size() - 1;
-        left.erase(std::find(left.begin(), left.end(), covered));
-      }
     }
   }
 }
@@ -297,11 +308,27 @@ const CppMethod* CppMethods::of(const std::string& javaName, const std::string& 
 void writeThunkReturn(std::ostream& source, const std::string& descriptor, const CppMethod& method,
                       const std::string& cppResult, const std::string& call) {
   const std::string result = jniMethodType(descriptor);
+  const Conversion how =
+      conversion(ClassBuilderBase::resultOf(method.descriptor), ClassBuilderBase::resultOf(descriptor));
   source << indentation(2);
   if (result == "void") {
     source << call << ";\n";
-  } else if (conversion(ClassBuilderBase::resultOf(method.descriptor), ClassBuilderBase::resultOf(descriptor)) ==
-             Conversion::kBoxed) {
+  } else if (how == Conversion::kChecked) {
+    // The object must be one of the result's class (or null): else Java gets a ClassCastException.
+    const std::string to = ClassBuilderBase::resultOf(descriptor);
+    const std::string expected = to.substr(1, to.size() - 2);
+    source << "JObject_t result = " << call << ";\n";
+    source << indentation(2) << "jclass expected = " << kHelper << "FindClass(" << cppStringLiteral(expected) << ");\n";
+    source << indentation(2) << "const bool fits = " << kHelper << "IsInstanceOf(result, expected) != JNI_FALSE;\n";
+    source << indentation(2) << kHelper << "DeleteLocalRef(expected);\n";
+    source << indentation(2) << "if(!fits){\n";
+    source << indentation(3) << kHelper << "ThrowNew("
+           << cppStringLiteral("The C++ method's result is no " + replaceChar(expected, '/', '.') + ".")
+           << ", \"java/lang/ClassCastException\");\n";
+    source << indentation(3) << "return 0;\n";
+    source << indentation(2) << "}\n";
+    source << indentation(2) << "return " << kHelper << "NewLocalRef(result);\n";
+  } else if (how == Conversion::kBoxed) {
     // As a bridge method boxes it: the wrapper class's valueOf.
     const JavaType& primitive = *javaPrimitive(ClassBuilderBase::resultOf(method.descriptor)[0]);
     const std::string box = primitive.boxClass;

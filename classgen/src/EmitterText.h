@@ -118,9 +118,12 @@ struct CppMethod {
 // whose C++ parameters agree and whose results differ (a covariant redeclaration; Scala's
 // specialised traits, with _1()I beside _1()Ljava/lang/Object;) are one C++ method when its
 // result converts to each of theirs as a bridge method converts it: the same type, a reference
-// widening, or a primitive boxed into its wrapper class for a reference the wrapper fits
-// (Object, Number, Comparable...); the method whose result converts to the most is that one, and
-// the others left get C++ methods of their own. Names follow the rule of every generated member
+// widening, a test of the object's class between two classes neither of which fits the other
+// (as generic types erase: a ClassCastException in Java when it fails), or a primitive boxed into
+// its wrapper class for a class the wrapper fits (Object, Number, Comparable...). The method
+// whose result converts to the most (with the fewest tests) is that one, and the others left get
+// C++ methods of their own: a primitive beside another primitive, an array or a class its
+// wrapper does not fit, void beside a value. Names follow the rule of every generated member
 // (uniqueMemberName): a Java name that ownMemberNames holds or that an earlier name took gets a
 // trailing '_'; the further C++ methods of a Java name get one more '_' each.
 class CppMethods {
@@ -141,7 +144,8 @@ class CppMethods {
 // Inside a native thunk's try block: the return of `call`, the call of `method` whose C++ result
 // type is `cppResult`, from the thunk of the Java descriptor `descriptor`: a primitive boxed
 // into its wrapper for a reference result, an object or array as a new local reference (JObject_t
-// and the helper types) or as it is (JNI types).
+// and the helper types; tested against a class the C++ result does not fit) or as it is (JNI
+// types).
 void writeThunkReturn(std::ostream& source, const std::string& descriptor, const CppMethod& method,
                       const std::string& cppResult, const std::string& call);
 

@@ -10,8 +10,9 @@
 //                           Scala's specialised traits do (javac writes no such class): Product
 //                           _1()Object, IntProduct (extends Product) _1()I; Function
 //                           apply(Object)Object, Predicate (extends Function) apply(Object)Z;
-//                           Sized size()Number and label()String; Twins, extending IntProduct,
-//                           Predicate and Sized, size()J and label()I
+//                           Sized size()Number, label()String and first()Number; Twins,
+//                           extending IntProduct, Predicate and Sized, size()J, label()I and
+//                           first()Comparable
 //
 //   classgen_make_hierarchies FOLDER
 #include "TypeBytes.h"
@@ -71,10 +72,12 @@ int main(int argc, char** argv) {
       {"twins/Function", typeBytes("twins/Function", "java/lang/Object", {}, true, {"apply(" + object + ")" + object})},
       {"twins/Predicate",
        typeBytes("twins/Predicate", "java/lang/Object", {"twins/Function"}, true, {"apply(" + object + ")Z"})},
-      {"twins/Sized", typeBytes("twins/Sized", "java/lang/Object", {}, true,
-                                {"size()Ljava/lang/Number;", "label()Ljava/lang/String;"})},
-      {"twins/Twins", typeBytes("twins/Twins", "java/lang/Object",
-                                {"twins/IntProduct", "twins/Predicate", "twins/Sized"}, true, {"size()J", "label()I"})},
+      {"twins/Sized",
+       typeBytes("twins/Sized", "java/lang/Object", {}, true,
+                 {"size()Ljava/lang/Number;", "label()Ljava/lang/String;", "first()Ljava/lang/Number;"})},
+      {"twins/Twins",
+       typeBytes("twins/Twins", "java/lang/Object", {"twins/IntProduct", "twins/Predicate", "twins/Sized"}, true,
+                 {"size()J", "label()I", "first()Ljava/lang/Comparable;"})},
   };
   for (const auto& twin : twins) ok = write(folder, twin.first, twin.second) && ok;
   if (!ok) std::fprintf(stderr, "classgen_make_hierarchies: cannot write into %s\n", folder.c_str());

@@ -154,9 +154,10 @@ class Narrowing : public classgentest::NarrowingJNIImpl {
   JObject_t value() override { return javaString("narrow"); }
 };
 
-// Twins declares _1, apply, size and label again with other results (Scala's specialised traits
-// do so): one C++ method for each pair whose result converts, boxed for the reference; label()I
-// and label()String do not convert and are two C++ methods.
+// Twins declares _1, apply, size, label and first again with other results (Scala's specialised
+// traits do so): one C++ method for each pair whose result converts, boxed for the reference or
+// tested against Number for first()Comparable; label()I and label()String do not convert and
+// are two C++ methods.
 class Twins : public twins::TwinsJNIImpl {
  public:
   jint _1() override { return 7; }
@@ -164,6 +165,8 @@ class Twins : public twins::TwinsJNIImpl {
   jlong size() override { return 1099511627776LL; }  // 2^40: no int holds it
   jint label() override { return 3; }
   JObject_t label_() override { return javaString("three"); }
+  JObject_t first() override { return firstValue; }
+  JObject_t firstValue;
 };
 
 // Methods named like the generated class's own members take a trailing '_'; ClashingJNIDelegator
@@ -291,6 +294,24 @@ void inheritance() {
   CHECK(callInt(twins, "twins/Twins", "label", "()I") == 3);
   CHECK_TEXT(callDescribed(twins, "twins/Sized", "label", "()Ljava/lang/String;"),
              std::string("java.lang.String three"));
+  // first()Comparable is the C++ method's result; first()Number tests the object.
+  jclass integerClass = JNIEnvHelper::FindClass("java/lang/Integer");
+  jobject five = JNIEnvHelper::CallStaticObjectMethod(
+      integerClass, JNIEnvHelper::GetStaticMethodID(integerClass, "valueOf", "(I)Ljava/lang/Integer;"), 5);
+  JNIEnvHelper::DeleteLocalRef(integerClass);
+  twins.firstValue = JObject_t(five);
+  JNIEnvHelper::DeleteLocalRef(five);
+  CHECK_TEXT(callDescribed(twins, "twins/Sized", "first", "()Ljava/lang/Number;"), std::string("java.lang.Integer 5"));
+  twins.firstValue = javaString("no number");
+  CHECK_TEXT(callDescribed(twins, "twins/Twins", "first", "()Ljava/lang/Comparable;"),
+             std::string("java.lang.String no number"));
+  try {
+    callDescribed(twins, "twins/Sized", "first", "()Ljava/lang/Number;");
+    calls::check(false, "first()Number returned a String", __LINE__);
+  } catch (const jni_helpers::JVMException& e) {
+    CHECK(calls::messageOf(e).find("java.lang.ClassCastException: The C++ method's result is no java.lang.Number.") !=
+          std::string::npos);
+  }
 
   Clashes clashes;
   CHECK(callInt(clashes, "classgentest/Clashing", "bytes", "()I") == 10);
