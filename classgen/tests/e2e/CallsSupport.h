@@ -61,15 +61,22 @@ inline jmethodID methodOf(const char* className, const char* name, const char* s
   return method;
 }
 
+// The object result of a Java method called on an object.
+template <typename... Args>
+JObject_t callObject(const JObject_t& object, const char* className, const char* name, const char* signature,
+                     Args... args) {
+  using jni_helpers::JNIEnvHelper;
+  jobject result = JNIEnvHelper::CallObjectMethod(object, methodOf(className, name, signature), args...);
+  const JObject_t held(result);
+  JNIEnvHelper::DeleteLocalRef(result);
+  return held;
+}
+
 // The text of a String result of a Java method called on an object.
 template <typename... Args>
 std::string callText(const JObject_t& object, const char* className, const char* name, const char* signature,
                      Args... args) {
-  using jni_helpers::JNIEnvHelper;
-  jobject result = JNIEnvHelper::CallObjectMethod(object, methodOf(className, name, signature), args...);
-  const std::string value = text(JObject_t(result));
-  JNIEnvHelper::DeleteLocalRef(result);
-  return value;
+  return text(callObject(object, className, name, signature, args...));
 }
 
 // The class and the toString() of an object result of a Java method called on an object:
@@ -78,14 +85,12 @@ template <typename... Args>
 std::string callDescribed(const JObject_t& object, const char* className, const char* name, const char* signature,
                           Args... args) {
   using jni_helpers::JNIEnvHelper;
-  jobject result = JNIEnvHelper::CallObjectMethod(object, methodOf(className, name, signature), args...);
-  const JObject_t held(result);
-  JNIEnvHelper::DeleteLocalRef(result);
-  if (held.isNullObject()) return "null";
-  jclass resultClass = JNIEnvHelper::GetObjectClass(held);
+  const JObject_t result = callObject(object, className, name, signature, args...);
+  if (result.isNullObject()) return "null";
+  jclass resultClass = JNIEnvHelper::GetObjectClass(result);
   const JObject_t classObject(resultClass);
   JNIEnvHelper::DeleteLocalRef(resultClass);
-  return callText(classObject, "java/lang/Class", "getName", "()Ljava/lang/String;") + " " + toJavaString(held);
+  return callText(classObject, "java/lang/Class", "getName", "()Ljava/lang/String;") + " " + toJavaString(result);
 }
 
 // The text of the String result of a static method.
