@@ -261,8 +261,8 @@ CppMethods::CppMethods(const std::set<MethodDescriptor>& records,
     group.push_back(&record);
   }
   // Within each group, C++ methods one after the other: the one whose result converts to the
-  // most of those left stands for them (of those, the one that needs the fewest tests).
-  // The first of them in descriptor order keeps the Java name's C++ name; the others take new ones.
+  // most of those left stands for them (of those, the one that needs the fewest tests). The first
+  // of them in descriptor order keeps the Java name's C++ name; the others take new ones.
   for (const std::string& key : groupOrder) {
     std::vector<const MethodDescriptor*> left = groups[key];
     std::map<std::string, std::vector<const MethodDescriptor*>> chosen;  // by the descriptor it takes
@@ -288,7 +288,7 @@ CppMethods::CppMethods(const std::set<MethodDescriptor>& records,
       chosen[left[best]->getSignature()] = bestCovered;
       for (const MethodDescriptor* covered : bestCovered) left.erase(std::find(left.begin(), left.end(), covered));
     }
-    const std::string& javaName = chosen.begin()->second.front()->getName();
+    const std::string javaName = chosen.begin()->second.front()->getName();
     bool first = true;
     for (const auto& method : chosen) {
       m_methods.push_back(

@@ -100,6 +100,7 @@ std::string variadicArguments(const std::string& descriptor, std::size_t first, 
 void writeJavaCallingMethod(std::ostream& source, const ClassNames& names, const std::string& result,
                             const std::string& object, const std::string& cppName, const std::string& javaName,
                             const std::string& descriptor);
+
 // --- The C++ methods of the Java methods ---------------------------------------------------------
 // The names a generated implementation or delegator declares or inherits besides its Java
 // methods: its static members and its constructors, and the public and protected members of
@@ -131,7 +132,7 @@ class CppMethods {
   // `forwarded` picks the records of `records` that are forwarded Java methods.
   CppMethods(const std::set<MethodDescriptor>& records, const std::function<bool(const MethodDescriptor&)>& forwarded,
              const ClassNames& names);
-  // In the order of the records.
+  // In the order of the records, those of one name and parameter list in descriptor order.
   const std::vector<CppMethod>& all() const { return m_methods; }
   // The C++ method of a forwarded Java method; null for any other.
   const CppMethod* of(const std::string& javaName, const std::string& descriptor) const;
