@@ -95,6 +95,13 @@ class ClassBuilderBase : public virtual antlr::TreeParser {
   // Sets the factory's highest node type (99).
   static void initializeASTFactory(antlr::ASTFactory& factory);
 
+  // Whether every value of the field descriptor `from` is also one of `to`: the same type, or a
+  // reference widening (the super types of classes looked up in the modules; a class that no
+  // module holds widens to java/lang/Object only).
+  static bool valueFits(const std::string& from, const std::string& to);
+  // The result descriptor of a method descriptor: the text after its last ')' ("" without one).
+  static std::string resultOf(const std::string& methodDescriptor);
+
  protected:
   // A walker at `level` reporting to `generator`, sharing `shared` (null: its own).
   ClassBuilderBase(ProxyGenerator* generator, uint16_t level, SharedBuild* shared);

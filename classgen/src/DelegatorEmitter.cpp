@@ -10,6 +10,7 @@
 #include "ProxyGenerator.h"
 #include "TypeMapping.h"
 
+#include <stdexcept>
 #include <vector>
 
 using namespace classgen_text;
@@ -27,12 +28,14 @@ std::string resultType(const std::string& descriptor) {
 // no C++ object (a call from the delegated class's constructor, or after its C++ objects have
 // ended) the class's own Java method runs.
 void writeThunk(std::ostream& source, ProxyGenerator& generator, const MethodDescriptor& record,
-                const ClassNames& names) {
+                const ClassNames& names, const CppMethods& cppMethods) {
   const std::string descriptor = record.getSignature();
   const std::string result = jniMethodType(descriptor);
   const std::vector<std::string> types = jniMethodParams(descriptor);
   const std::string javaName = record.getName().substr(nativeMethodPrefix.size());
   const std::string javaDescriptor = "(" + descriptor.substr(descriptor.compare(0, 2, "(J") == 0 ? 2 : 1);
+  const CppMethod* method = cppMethods.of(javaName, javaDescriptor);
+  if (!method) throw std::logic_error("the native method " + record.getName() + " forwards no Java method");
 
   std::vector<std::string> parameters = {"JNIEnv* env", "jobject self"};
   for (std::size_t k = 0; k < types.size(); ++k)
@@ -56,14 +59,8 @@ void writeThunk(std::ostream& source, ProxyGenerator& generator, const MethodDes
   source << indentation(3) << (result == "void" ? "return;" : "return result;") << "\n";
   source << indentation(2) << "}\n";
 
-  const std::string call = receiverCall(names, javaName, descriptor);
-  source << indentation(2);
-  if (result == "void")
-    source << call << ";\n";
-  else if (returnsReference(descriptor))
-    source << "return " << cast << "::jni_helpers::JNIEnvHelper::NewLocalRef(" << call << ");\n";
-  else
-    source << "return " << call << ";\n";
+  writeThunkReturn(source, descriptor, *method, resultType(method->descriptor),
+                   receiverCall(names, method->name, descriptor));
   writeThunkEnd(source, descriptor);
 }
 
@@ -104,6 +101,8 @@ bool buildDelegatorTexts(ProxyGenerator& generator, const antlr::RefAST& classTr
   makeNativeNames(generator, records, names.packageDots + names.className);
   bool anyNative = false;
   for (const MethodDescriptor& record : records) anyNative = anyNative || record.isNative();
+  const CppMethods cppMethods(
+      records, [](const MethodDescriptor& record) { return !record.isNative() && !isConstructor(record); }, names);
 
   // --- Source ---------------------------------------------------------------------------------
   TextStream source;
@@ -122,13 +121,14 @@ bool buildDelegatorTexts(ProxyGenerator& generator, const antlr::RefAST& classTr
   }
   for (const MethodDescriptor& record : records) {
     if (record.isNative())
-      writeThunk(source, generator, record, names);
+      writeThunk(source, generator, record, names, cppMethods);
     else if (isConstructor(record))
       writeConstructor(source, record, names);
-    else
-      writeJavaCallingMethod(source, names, resultType(record.getSignature()), "JNIInterface::getDelegator()",
-                             record.getName(), record.getName(), record.getSignature());
   }
+  // By default a C++ method calls the delegate's Java method of its descriptor.
+  for (const CppMethod& method : cppMethods.all())
+    writeJavaCallingMethod(source, names, resultType(method.descriptor), "JNIInterface::getDelegator()", method.name,
+                           method.javaName, method.descriptor);
   writeSourceTail(source, names);
 
   // --- Header ---------------------------------------------------------------------------------
@@ -138,16 +138,14 @@ bool buildDelegatorTexts(ProxyGenerator& generator, const antlr::RefAST& classTr
   header << indentation(n + 1) << names.className << "(const " << names.className << "& o):" << names.copyInitializers
          << "{}\n";
   for (const MethodDescriptor& record : records) {
-    if (record.isNative()) continue;
-    const std::string descriptor = record.getSignature();
-    const std::string parameters = numberedParameters(methodHelperParams(descriptor));
-    if (isConstructor(record))
-      header << indentation(n + 1) << names.className << "(JObject_t delegatedObj"
-             << (parameters.empty() ? "" : ", " + parameters) << ");\n";
-    else
-      header << indentation(n + 1) << "virtual " << resultType(descriptor) << " " << substituteName(record.getName())
-             << "(" << parameters << ");\n";
+    if (!isConstructor(record)) continue;
+    const std::string parameters = numberedParameters(methodHelperParams(record.getSignature()));
+    header << indentation(n + 1) << names.className << "(JObject_t delegatedObj"
+           << (parameters.empty() ? "" : ", " + parameters) << ");\n";
   }
+  for (const CppMethod& method : cppMethods.all())
+    header << indentation(n + 1) << "virtual " << resultType(method.descriptor) << " " << method.name << "("
+           << numberedParameters(methodHelperParams(method.descriptor)) << ");\n";
   writeHeaderTail(header, generator, records, names);
 
   texts.header = header.take();

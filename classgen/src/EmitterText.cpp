@@ -1,6 +1,7 @@
 // The text and the file protocol that interface implementations and delegators share.
 #include "EmitterText.h"
 
+#include "ClassBuilderBase.h"
 #include "ClassBytesSink.h"
 #include "ClassFileParser.hpp"
 #include "ClassFileWriter.hpp"
@@ -12,6 +13,8 @@
 
 #include <antlr/ANTLRException.hpp>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <exception>
 #include <map>
@@ -190,7 +193,7 @@ void writeJavaCallingMethod(std::ostream& source, const ClassNames& names, const
   std::vector<std::string> parameters;
   const std::vector<std::string> types = methodHelperParams(descriptor);
   for (std::size_t k = 0; k < types.size(); ++k) parameters.push_back(types[k] + " p" + std::to_string(k));
-  source << result << " " << names.className << "::" << substituteName(cppName) << "\n";
+  source << result << " " << names.className << "::" << cppName << "\n";
   source << "(\n" << parameterLines(parameters) << "\n)\n{\n";
   source << indentation(1) << "try{\n";
   if (wrapped) source << indentation(2) << "JObject_t result;\n";
@@ -212,6 +215,140 @@ void writeJavaCallingMethod(std::ostream& source, const ClassNames& names, const
   }
   writeRethrowingCatch(source);
   source << "}\n";
+}
+
+std::set<std::string> ownMemberNames(const ClassNames& names) {
+  return {names.className, "methods",   "bytes",  "_clazzName",   "JNIInterface", "Receiver",    "init",
+          "getDelegator",  "JObject_t", "Assign", "AssignResult", "clear",        "isNullObject"};
+}
+
+namespace {
+
+// How the C++ method's result `from` (a result descriptor) becomes a native's result `to`.
+// kChecked: between two classes neither of which fits the other, as the erasure of generic
+// types leaves them (Scala's repr()Sorted beside repr()Subtractable): the object is tested, as
+// a bridge method's cast tests it.
+enum class Conversion { kNone, kSame, kWidened, kChecked, kBoxed };
+
+Conversion conversion(const std::string& from, const std::string& to) {
+  if (from == to) return Conversion::kSame;
+  if (from.empty() || to.empty() || from == "V" || to == "V") return Conversion::kNone;
+  const JavaType* primitive = javaPrimitive(from[0]);
+  if (primitive)
+    return to[0] == 'L' && ClassBuilderBase::valueFits(std::string("L") + primitive->boxClass + ";", to)
+               ? Conversion::kBoxed
+               : Conversion::kNone;
+  if (ClassBuilderBase::valueFits(from, to)) return Conversion::kWidened;
+  return from[0] == 'L' && to[0] == 'L' ? Conversion::kChecked : Conversion::kNone;
+}
+
+}  // namespace
+
+CppMethods::CppMethods(const std::set<MethodDescriptor>& records,
+                       const std::function<bool(const MethodDescriptor&)>& forwarded, const ClassNames& names) {
+  // The Java methods by name and C++ parameter list, and every Java name its C++ name.
+  std::set<std::string> taken = ownMemberNames(names);
+  std::map<std::string, std::string> cppNames;
+  std::map<std::string, std::vector<const MethodDescriptor*>> groups;
+  std::vector<std::string> groupOrder;
+  for (const MethodDescriptor& record : records) {
+    if (!forwarded(record)) continue;
+    if (!cppNames.count(record.getName())) cppNames[record.getName()] = takeMemberName(taken, record.getName());
+    std::string key = record.getName() + "(";
+    for (const std::string& type : methodHelperParams(record.getSignature())) key += type + ",";
+    std::vector<const MethodDescriptor*>& group = groups[key];
+    if (group.empty()) groupOrder.push_back(key);
+    group.push_back(&record);
+  }
+  // Within each group, C++ methods one after the other: the one whose result converts to the
+  // most of those left stands for them (of those, the one that needs the fewest tests). The first
+  // of them in descriptor order keeps the Java name's C++ name; the others take new ones.
+  for (const std::string& key : groupOrder) {
+    std::vector<const MethodDescriptor*> left = groups[key];
+    std::map<std::string, std::vector<const MethodDescriptor*>> chosen;  // by the descriptor it takes
+    while (!left.empty()) {
+      std::size_t best = 0;
+      std::vector<const MethodDescriptor*> bestCovered;
+      std::size_t bestChecked = 0;
+      for (std::size_t i = 0; i < left.size(); ++i) {
+        std::vector<const MethodDescriptor*> covered;
+        std::size_t checked = 0;
+        const std::string from = ClassBuilderBase::resultOf(left[i]->getSignature());
+        for (const MethodDescriptor* other : left) {
+          const Conversion how = conversion(from, ClassBuilderBase::resultOf(other->getSignature()));
+          if (how != Conversion::kNone) covered.push_back(other);
+          if (how == Conversion::kChecked) ++checked;
+        }
+        if (covered.size() > bestCovered.size() || (covered.size() == bestCovered.size() && checked < bestChecked)) {
+          best = i;
+          bestCovered.swap(covered);
+          bestChecked = checked;
+        }
+      }
+      chosen[left[best]->getSignature()] = bestCovered;
+      for (const MethodDescriptor* covered : bestCovered) left.erase(std::find(left.begin(), left.end(), covered));
+    }
+    const std::string javaName = chosen.begin()->second.front()->getName();
+    bool first = true;
+    for (const auto& method : chosen) {
+      m_methods.push_back(
+          CppMethod{first ? cppNames[javaName] : takeMemberName(taken, cppNames[javaName]), javaName, method.first});
+      first = false;
+      for (const MethodDescriptor* covered : method.second)
+        m_positions[covered->getName() + covered->getSignature()] = m_methods.size() - 1;
+    }
+  }
+}
+
+const CppMethod* CppMethods::of(const std::string& javaName, const std::string& descriptor) const {
+  const auto found = m_positions.find(javaName + descriptor);
+  return found == m_positions.end() ? nullptr : &m_methods[found->second];
+}
+
+void writeThunkReturn(std::ostream& source, const std::string& descriptor, const CppMethod& method,
+                      const std::string& cppResult, const std::string& call) {
+  const std::string result = jniMethodType(descriptor);
+  const Conversion how =
+      conversion(ClassBuilderBase::resultOf(method.descriptor), ClassBuilderBase::resultOf(descriptor));
+  source << indentation(2);
+  if (result == "void") {
+    source << call << ";\n";
+  } else if (how == Conversion::kChecked) {
+    // The object must be one of the result's class (or null): else Java gets a ClassCastException.
+    const std::string to = ClassBuilderBase::resultOf(descriptor);
+    const std::string expected = to.substr(1, to.size() - 2);
+    source << "JObject_t result = " << call << ";\n";
+    source << indentation(2) << "jclass expected = " << kHelper << "FindClass(" << cppStringLiteral(expected) << ");\n";
+    source << indentation(2) << "const bool fits = " << kHelper << "IsInstanceOf(result, expected) != JNI_FALSE;\n";
+    source << indentation(2) << kHelper << "DeleteLocalRef(expected);\n";
+    source << indentation(2) << "if(!fits){\n";
+    source << indentation(3) << kHelper << "ThrowNew("
+           << cppStringLiteral("The C++ method's result is no " + replaceChar(expected, '/', '.') + ".")
+           << ", \"java/lang/ClassCastException\");\n";
+    source << indentation(3) << "return 0;\n";
+    source << indentation(2) << "}\n";
+    source << indentation(2) << "return " << kHelper << "NewLocalRef(result);\n";
+  } else if (how == Conversion::kBoxed) {
+    // As a bridge method boxes it: the wrapper class's valueOf.
+    const JavaType& primitive = *javaPrimitive(ClassBuilderBase::resultOf(method.descriptor)[0]);
+    const std::string box = primitive.boxClass;
+    const char member = static_cast<char>(std::tolower(static_cast<unsigned char>(primitive.letter)));
+    source << "jvalue value;\n";
+    source << indentation(2) << "value." << member << " = " << call << ";\n";
+    source << indentation(2) << "jclass box = " << kHelper << "FindClass(" << cppStringLiteral(box) << ");\n";
+    source << indentation(2) << "jobject boxed = " << kHelper << "CallStaticObjectMethodA(box, " << kHelper
+           << "GetStaticMethodID(box, \"valueOf\", "
+           << cppStringLiteral(std::string("(") + primitive.letter + ")L" + box + ";") << "), &value);\n";
+    source << indentation(2) << kHelper << "DeleteLocalRef(box);\n";
+    source << indentation(2) << "return boxed;\n";
+  } else if (returnsReference(method.descriptor) && cppResult != jniMethodType(method.descriptor)) {
+    // A wrapper of a global reference: Java gets a local one of its own.
+    source << "return " << (result == "jobject" ? "" : "(" + result + ")") << kHelper << "NewLocalRef(" << call
+           << ");\n";
+  } else {
+    // The same primitive type, or a JNI reference type that is the result's or converts to it.
+    source << "return " << call << ";\n";
+  }
 }
 
 void writeThunkStart(std::ostream& source) {
@@ -236,9 +373,8 @@ void writeGonePeerCheck(std::ostream& source, const std::string& descriptor) {
   source << indentation(2) << "}\n";
 }
 
-std::string receiverCall(const ClassNames& names, const std::string& javaName, const std::string& descriptor) {
-  return "((" + names.qualifiedClass() + "*)receiver.get())->" + substituteName(javaName) + "(" +
-         genNativeCallArgs(descriptor, 1) + ")";
+std::string receiverCall(const ClassNames& names, const std::string& cppName, const std::string& descriptor) {
+  return "((" + names.qualifiedClass() + "*)receiver.get())->" + cppName + "(" + genNativeCallArgs(descriptor, 1) + ")";
 }
 
 void writeThunkEnd(std::ostream& source, const std::string& descriptor) {

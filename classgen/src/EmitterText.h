@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -93,12 +94,62 @@ std::string parameterLines(const std::vector<std::string>& parameters);
 std::string variadicArguments(const std::string& descriptor, std::size_t first, bool wrapped);
 // The definition of a C++ method of the generated class whose body calls a Java method through
 // JNI: `javaName` with the method's descriptor on the object `object` (an expression), with the
-// method's C++ parameters; the C++ name is `cppName` through the substitutions. A result of
+// method's C++ parameters; the C++ name is `cppName`. A result of
 // `result` (a C++ type) is returned: a wrapper of an object or array is made from a new global
 // reference, a JNI type is returned as the call gives it. Failures: as writeRethrowingCatch.
 void writeJavaCallingMethod(std::ostream& source, const ClassNames& names, const std::string& result,
                             const std::string& object, const std::string& cppName, const std::string& javaName,
                             const std::string& descriptor);
+
+// --- The C++ methods of the Java methods ---------------------------------------------------------
+// The names a generated implementation or delegator declares or inherits besides its Java
+// methods: its static members and its constructors, and the public and protected members of
+// jni_helpers::JNIInterface and JObject_t, which generated code and the user's classes call and a
+// method of the same name would hide.
+std::set<std::string> ownMemberNames(const ClassNames& names);
+
+// One virtual C++ method of a generated class.
+struct CppMethod {
+  std::string name;        // its C++ name
+  std::string javaName;    // the name of the Java methods it stands for
+  std::string descriptor;  // the Java descriptor whose parameters and result it takes
+};
+
+// The C++ methods of the Java methods that a generated class forwards. Java methods of one name
+// whose C++ parameters agree and whose results differ (a covariant redeclaration; Scala's
+// specialised traits, with _1()I beside _1()Ljava/lang/Object;) are one C++ method when its
+// result converts to each of theirs as a bridge method converts it: the same type, a reference
+// widening, a test of the object's class between two classes neither of which fits the other
+// (as generic types erase: a ClassCastException in Java when it fails), or a primitive boxed into
+// its wrapper class for a class the wrapper fits (Object, Number, Comparable...). The method
+// whose result converts to the most (with the fewest tests) is that one, and the others left get
+// C++ methods of their own: a primitive beside another primitive, an array or a class its
+// wrapper does not fit, void beside a value. Names follow the rule of every generated member
+// (uniqueMemberName): a Java name that ownMemberNames holds or that an earlier name took gets a
+// trailing '_'; the further C++ methods of a Java name get one more '_' each.
+class CppMethods {
+ public:
+  // `forwarded` picks the records of `records` that are forwarded Java methods.
+  CppMethods(const std::set<MethodDescriptor>& records, const std::function<bool(const MethodDescriptor&)>& forwarded,
+             const ClassNames& names);
+  // In the order of the records, those of one name and parameter list in descriptor order.
+  const std::vector<CppMethod>& all() const { return m_methods; }
+  // The C++ method of a forwarded Java method; null for any other.
+  const CppMethod* of(const std::string& javaName, const std::string& descriptor) const;
+
+ private:
+  std::vector<CppMethod> m_methods;
+  std::map<std::string, std::size_t> m_positions;  // by Java name followed by descriptor
+};
+
+// Inside a native thunk's try block: the return of `call`, the call of `method` whose C++ result
+// type is `cppResult`, from the thunk of the Java descriptor `descriptor`: a primitive boxed
+// into its wrapper for a reference result, an object or array as a new local reference (JObject_t
+// and the helper types; tested against a class the C++ result does not fit) or as it is (JNI
+// types).
+void writeThunkReturn(std::ostream& source, const std::string& descriptor, const CppMethod& method,
+                      const std::string& cppResult, const std::string& call);
+
 // A native thunk's first lines after its parameter list: "{", the thread's environment, "try{".
 void writeThunkStart(std::ostream& source);
 // The runtime's JNIEnvHelper, qualified in full: generated names never hide it.
@@ -109,9 +160,9 @@ void writeReceiver(std::ostream& source);
 // The receiver, and for a Java object whose C++ object has ended an IllegalStateException and
 // the default result.
 void writeGonePeerCheck(std::ostream& source, const std::string& descriptor);
-// Inside a thunk: the call of the C++ method for the Java method `javaName` on the receiver, with
-// the thunk's arguments after the peer.
-std::string receiverCall(const ClassNames& names, const std::string& javaName, const std::string& descriptor);
+// Inside a thunk: the call of the C++ method `cppName` on the receiver, with the thunk's arguments
+// after the peer.
+std::string receiverCall(const ClassNames& names, const std::string& cppName, const std::string& descriptor);
 // A native thunk's last lines: any exception becomes a pending Java exception (a Java exception
 // carried by a JVMException is thrown again itself), then the default result of the descriptor
 // is returned.

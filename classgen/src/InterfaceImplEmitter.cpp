@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <map>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -29,14 +30,6 @@ std::string virtualReturnType(const std::string& descriptor) {
 std::string forwardedDescriptor(const std::string& twinDescriptor) {
   if (twinDescriptor.compare(0, 2, "(J") == 0) return "(" + twinDescriptor.substr(2);
   return twinDescriptor;
-}
-
-// The name and parameter list under which C++ declares a method: two Java methods that differ
-// only in their results (covariant redeclarations in super-interfaces) are one C++ method.
-std::string cppSignatureKey(const std::string& javaName, const std::string& descriptor) {
-  std::string key = substituteName(javaName) + "(";
-  for (const std::string& type : methodHelperParams(descriptor)) key += type + ",";
-  return key + ")";
 }
 
 // A method of the generated class that runs the Java implementation its forwarding method
@@ -76,22 +69,20 @@ bool buildImplTexts(ProxyGenerator& generator, const antlr::RefAST& interfaceTre
   const std::string& nativeNamespace = names.nativeNamespace;
   makeNativeNames(generator, generator.m_methods, names.packageDots + implClassPrefix + names.simple);
 
-  // The methods that run a Java implementation, by C++ name and parameter list.
+  // The virtual methods, and the Java implementations that some of them run, by Java name and
+  // descriptor.
+  const CppMethods cppMethods(
+      generator.m_methods,
+      [](const MethodDescriptor& record) { return !record.isNative() && !runsJavaDefault(record); }, names);
   std::map<std::string, const MethodDescriptor*> javaDefaults;
   for (const MethodDescriptor& record : generator.m_methods) {
     if (runsJavaDefault(record))
-      javaDefaults[cppSignatureKey(record.getName().substr(std::strlen(defaultMethodPrefix)), record.getSignature())] =
-          &record;
+      javaDefaults[record.getName().substr(std::strlen(defaultMethodPrefix)) + record.getSignature()] = &record;
   }
-  // One virtual method per C++ name and parameter list; the first declaration's return type.
-  std::map<std::string, std::string> declaredReturn;
-  std::vector<std::pair<const MethodDescriptor*, std::string>> declared;  // with its key
-  for (const MethodDescriptor& record : generator.m_methods) {
-    if (record.isNative() || runsJavaDefault(record)) continue;
-    const std::string key = cppSignatureKey(record.getName(), record.getSignature());
-    if (declaredReturn.emplace(key, virtualReturnType(record.getSignature())).second)
-      declared.emplace_back(&record, key);
-  }
+  auto javaDefaultOf = [&javaDefaults](const CppMethod& method) -> const MethodDescriptor* {
+    const auto found = javaDefaults.find(method.javaName + method.descriptor);
+    return found == javaDefaults.end() ? nullptr : found->second;
+  };
 
   // --- Source ---------------------------------------------------------------------------------
   TextStream source;
@@ -103,21 +94,19 @@ bool buildImplTexts(ProxyGenerator& generator, const antlr::RefAST& interfaceTre
   writeRethrowingCatch(source);
   source << "}\n";
   // Unless the C++ class overrides them, these run the Java implementation.
-  for (const auto& method : declared) {
-    const MethodDescriptor* record = method.first;
-    const auto javaDefault = javaDefaults.find(method.second);
-    if (javaDefault != javaDefaults.end())
-      writeJavaCallingMethod(source, names, virtualReturnType(record->getSignature()), "*this", record->getName(),
-                             javaDefault->second->getName(), javaDefault->second->getSignature());
+  for (const CppMethod& method : cppMethods.all()) {
+    if (const MethodDescriptor* javaDefault = javaDefaultOf(method))
+      writeJavaCallingMethod(source, names, virtualReturnType(method.descriptor), "*this", method.name,
+                             javaDefault->getName(), javaDefault->getSignature());
   }
   for (const MethodDescriptor& record : generator.m_methods) {
     if (!record.isNative()) continue;
     const std::string descriptor = record.getSignature();
     const std::string result = jniMethodType(descriptor);
     const std::vector<std::string> params = jniMethodParams(descriptor);
-    const std::string javaName = record.getName().substr(nativeMethodPrefix.size());
-    const std::string forwarded = forwardedDescriptor(descriptor);
-    const std::string called = declaredReturn[cppSignatureKey(javaName, forwarded)];
+    const CppMethod* method =
+        cppMethods.of(record.getName().substr(nativeMethodPrefix.size()), forwardedDescriptor(descriptor));
+    if (!method) throw std::logic_error("the native method " + record.getName() + " forwards no Java method");
     source << result << " JNICALL " << nativeNamespace << "::" << generator.m_nativeNames[record.getName() + descriptor]
            << "\n";
     source << "(\n";
@@ -131,17 +120,8 @@ bool buildImplTexts(ProxyGenerator& generator, const antlr::RefAST& interfaceTre
     source << "\n)\n";
     writeThunkStart(source);
     writeGonePeerCheck(source, descriptor);
-    const std::string call = receiverCall(names, javaName, descriptor);
-    source << indentation(2);
-    if (result == "void" || called == "void")
-      source << call << ";\n";
-    else if (called == "JObject_t")
-      source << "return " << (result == "jobject" ? "" : "(" + result + ")")
-             << "::jni_helpers::JNIEnvHelper::NewLocalRef(" << call << ");\n";
-    else if (called == result)
-      source << "return " << call << ";\n";
-    else
-      source << "return (" << result << ")(" << call << ");\n";
+    writeThunkReturn(source, descriptor, *method, virtualReturnType(method->descriptor),
+                     receiverCall(names, method->name, descriptor));
     writeThunkEnd(source, descriptor);
   }
   writeSourceTail(source, names);
@@ -152,15 +132,13 @@ bool buildImplTexts(ProxyGenerator& generator, const antlr::RefAST& interfaceTre
   writeHeaderHead(header, names);
   header << indentation(n + 1) << className << "();\n";
   header << indentation(n + 1) << className << "(const " << className << "& o):" << names.copyInitializers << "{}\n";
-  for (const auto& method : declared) {
-    const MethodDescriptor* record = method.first;
-    const std::string descriptor = record->getSignature();
-    header << indentation(n + 1) << "virtual " << virtualReturnType(descriptor) << " "
-           << substituteName(record->getName()) << "(" << numberedParameters(methodHelperParams(descriptor)) << ")";
-    if (javaDefaults.count(method.second))
+  for (const CppMethod& method : cppMethods.all()) {
+    header << indentation(n + 1) << "virtual " << virtualReturnType(method.descriptor) << " " << method.name << "("
+           << numberedParameters(methodHelperParams(method.descriptor)) << ")";
+    if (javaDefaultOf(method))
       header << ";\n";
     else
-      header << "{" << defaultReturnStatement(descriptor) << "}\n";
+      header << "{" << defaultReturnStatement(method.descriptor) << "}\n";
   }
   writeHeaderTail(header, generator, generator.m_methods, names);
 

@@ -5,6 +5,14 @@
 //   hier/A0 .. hier/A19, hier/B0 .. hier/B19
 //                           a ladder: at every level A and B both extend the next level's A and B;
 //                           each declares its own method a<i>()V or b<i>()V and shared()V
+//   twins/Product .. twins/Twins
+//                           interfaces that declare one method again with another result, as
+//                           Scala's specialised traits do (javac writes no such class): Product
+//                           _1()Object, IntProduct (extends Product) _1()I; Function
+//                           apply(Object)Object, Predicate (extends Function) apply(Object)Z;
+//                           Sized size()Number, label()String and first()Number; Twins,
+//                           extending IntProduct, Predicate and Sized, size()J, label()I and
+//                           first()Comparable
 //
 //   classgen_make_hierarchies FOLDER
 #include "TypeBytes.h"
@@ -13,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,6 +65,21 @@ int main(int argc, char** argv) {
       ok = write(folder, name, typeBytes(name, "java/lang/Object", next, true, {own, "shared"})) && ok;
     }
   }
+  const std::string object = "Ljava/lang/Object;";
+  const std::vector<std::pair<std::string, std::vector<unsigned char>>> twins = {
+      {"twins/Product", typeBytes("twins/Product", "java/lang/Object", {}, true, {"_1()" + object})},
+      {"twins/IntProduct", typeBytes("twins/IntProduct", "java/lang/Object", {"twins/Product"}, true, {"_1()I"})},
+      {"twins/Function", typeBytes("twins/Function", "java/lang/Object", {}, true, {"apply(" + object + ")" + object})},
+      {"twins/Predicate",
+       typeBytes("twins/Predicate", "java/lang/Object", {"twins/Function"}, true, {"apply(" + object + ")Z"})},
+      {"twins/Sized",
+       typeBytes("twins/Sized", "java/lang/Object", {}, true,
+                 {"size()Ljava/lang/Number;", "label()Ljava/lang/String;", "first()Ljava/lang/Number;"})},
+      {"twins/Twins",
+       typeBytes("twins/Twins", "java/lang/Object", {"twins/IntProduct", "twins/Predicate", "twins/Sized"}, true,
+                 {"size()J", "label()I", "first()Ljava/lang/Comparable;"})},
+  };
+  for (const auto& twin : twins) ok = write(folder, twin.first, twin.second) && ok;
   if (!ok) std::fprintf(stderr, "classgen_make_hierarchies: cannot write into %s\n", folder.c_str());
   return ok ? 0 : 1;
 }

@@ -9,8 +9,10 @@
 namespace classgen_test {
 
 // The bytes of a class file (version 52.0) that declares a class or an interface `name` with its
-// super class and interfaces and, for each name of `methods`, a method name()V: public abstract
-// in an interface, public native in a class (neither needs code).
+// super class and interfaces and, for each entry of `methods`, a method: a name alone is
+// name()V, a name followed by a descriptor ("_1()I") has that descriptor; public abstract in an
+// interface, public native in a class (neither needs code). Unlike javac, it writes methods that
+// differ in their results only.
 inline std::vector<unsigned char> typeBytes(const std::string& name, const std::string& superName,
                                             const std::vector<std::string>& interfaces, bool isInterface,
                                             const std::vector<std::string>& methods = {}) {
@@ -31,16 +33,18 @@ inline std::vector<unsigned char> typeBytes(const std::string& name, const std::
   u2(0xbabe);
   u2(0);
   u2(52);
-  // Pool: per type its name and a Class entry of it, then "()V", then the method names.
-  u2(static_cast<unsigned>(2 * types.size() + 1 + methods.size() + 1));
+  // Pool: per type its name and a Class entry of it, then per method its name and descriptor.
+  u2(static_cast<unsigned>(2 * types.size() + 2 * methods.size() + 1));
   for (std::size_t i = 0; i < types.size(); ++i) {
     utf8(types[i]);
     u1(7);
     u2(static_cast<unsigned>(2 * i + 1));
   }
-  const unsigned voidDescriptor = static_cast<unsigned>(2 * types.size() + 1);
-  utf8("()V");
-  for (const std::string& method : methods) utf8(method);
+  for (const std::string& method : methods) {
+    const std::size_t paren = method.find('(');
+    utf8(method.substr(0, paren));
+    utf8(paren == std::string::npos ? "()V" : method.substr(paren));
+  }
   u2(isInterface ? 0x0601 : 0x0021);
   u2(2);
   u2(4);
@@ -48,10 +52,11 @@ inline std::vector<unsigned char> typeBytes(const std::string& name, const std::
   for (std::size_t i = 0; i < interfaces.size(); ++i) u2(static_cast<unsigned>(2 * (i + 2) + 2));
   u2(0);  // fields
   u2(static_cast<unsigned>(methods.size()));
+  const unsigned firstMethodEntry = static_cast<unsigned>(2 * types.size() + 1);
   for (std::size_t i = 0; i < methods.size(); ++i) {
     u2(isInterface ? 0x0401 : 0x0101);
-    u2(voidDescriptor + 1 + static_cast<unsigned>(i));
-    u2(voidDescriptor);
+    u2(firstMethodEntry + 2 * static_cast<unsigned>(i));
+    u2(firstMethodEntry + 2 * static_cast<unsigned>(i) + 1);
     u2(0);
   }
   u2(0);  // attributes

@@ -89,7 +89,8 @@ class ProxyGenerator {
   virtual void addField(const FieldDescriptor& field, int16_t level);
   virtual void addMethod(const MethodDescriptor& method, int16_t level);
   virtual void addConstructor(const MethodDescriptor& constructor, int16_t level);
-  // No access filter, no member selection and no '$' rule: only bridges are dropped.
+  // No access filter, no member selection and no '$' rule: only bridges are dropped, and a record
+  // replaces an equal one (same name and descriptor) only.
   void addDelegatorMethod(const MethodDescriptor& method);
 
   ProxyGenerator& setImplementNatives(bool implementNatives);

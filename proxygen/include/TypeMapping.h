@@ -10,8 +10,10 @@
 #include "GeneratedClassSets.h"
 #include "StringHelpers.h"
 
+#include <functional>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,13 @@ std::string replaceDelimiters(const std::string& text, const std::string& delimi
 // key, as the user wrote it; else cppIdentifier (CppNames.h): '$' made '_', other characters
 // encoded, and a trailing '_' on keywords, macros and the names generated code uses.
 std::string substituteName(const std::string& name);
+// The C++ name of a member that a generated class declares, under the rule every generated class
+// follows: the substitute of `key` as the user wrote it, or else substituteName's identifier
+// with a trailing '_' for as long as `taken` says the name is taken. So a member never hides or
+// repeats a name the class declares or inherits, and the substitutions decide alone.
+std::string uniqueMemberName(const std::string& key, const std::function<bool(const std::string&)>& taken);
+// The same over a set of names taken, which then holds the name too.
+std::string takeMemberName(std::set<std::string>& taken, const std::string& key);
 // name split at '.' and ';', each part through substituteName, joined with "."; ";" appended
 // when the name holds one. A name without parts comes back unchanged.
 std::string substituteQualifiedName(const std::string& name);

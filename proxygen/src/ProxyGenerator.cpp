@@ -255,9 +255,10 @@ void ProxyGenerator::addConstructor(const MethodDescriptor& constructor, int16_t
 
 void ProxyGenerator::addDelegatorMethod(const MethodDescriptor& method) {
   // The delegator's class forwards every such method: each needs its C++ member, also with a
-  // nested class ('$') in its name or types.
+  // nested class ('$') in its name or types, and each native twin its thunk, also beside one that
+  // differs in its result only (the delegator's writer gives them their C++ methods).
   if (method.getAccessFlags() & kAccBridge) return;
-  eraseSameParameters(m_delegatedMethods, method.getName(), method.getSignature());
+  m_delegatedMethods.erase(method);
   m_delegatedMethods.insert(method);
 }
 

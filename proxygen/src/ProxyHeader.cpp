@@ -57,15 +57,6 @@ std::string countedName(std::map<std::string, int>& counts, const std::string& c
   return name;
 }
 
-// A name looked up in the user's substitutions; false when they do not name it.
-bool substitutedName(const std::string& key, std::string& name) {
-  if (!nameSubstitutions) return false;
-  auto it = nameSubstitutions->find(key);
-  if (it == nameSubstitutions->end()) return false;
-  name = it->second;
-  return true;
-}
-
 // The methods the proxy declares: its methods and, with skeletons on, every native of the class
 // (its stub calls it, also when the user unchecked it). `withNatives` holds the set then.
 const std::set<MethodDescriptor>& declaredMethods(const ProxyGenerator& gen, std::set<MethodDescriptor>& withNatives) {
@@ -150,13 +141,7 @@ void ProxyGenerator::makeDeclaredNames() {
   for (const MethodDescriptor& method : declaredMethods(*this, withNatives)) {
     if (m_methodCppNames.count(method.getName())) continue;
     const std::string key = (addMethodPrefix ? "mth_" : "") + replaceChar(method.getName(), '$', '_');
-    std::string name;
-    if (!substitutedName(key, name)) {
-      name = cppIdentifier(key);
-      while (taken.count(name)) name += '_';
-    }
-    taken.insert(name);
-    m_methodCppNames[method.getName()] = name;
+    m_methodCppNames[method.getName()] = takeMemberName(taken, key);
   }
 
   // Then the constants and the accessors of the properties (get_ and put_ + the name).
@@ -166,11 +151,9 @@ void ProxyGenerator::makeDeclaredNames() {
     if (!property && !isWrittenConstant(field)) continue;
     const std::string fieldKey = field.getName() + field.getType();
     const std::string key = (addFieldPrefix ? "fld_" : "") + m_fieldNames[fieldKey];
-    std::string name;
-    if (!substitutedName(key, name)) {
-      name = cppIdentifier(key);
-      while (property ? taken.count("get_" + name) || taken.count("put_" + name) : taken.count(name)) name += '_';
-    }
+    const std::string name = uniqueMemberName(key, [&](const std::string& candidate) {
+      return property ? taken.count("get_" + candidate) || taken.count("put_" + candidate) : taken.count(candidate);
+    });
     if (property) {
       taken.insert("get_" + name);
       taken.insert("put_" + name);

@@ -105,6 +105,23 @@ std::string substituteName(const std::string& name) {
   return cppIdentifier(name);
 }
 
+std::string uniqueMemberName(const std::string& key, const std::function<bool(const std::string&)>& taken) {
+  if (nameSubstitutions) {
+    auto it = nameSubstitutions->find(key);
+    if (it != nameSubstitutions->end()) return it->second;
+  }
+  std::string name = cppIdentifier(key);
+  while (taken(name)) name += '_';
+  return name;
+}
+
+std::string takeMemberName(std::set<std::string>& taken, const std::string& key) {
+  std::string name =
+      uniqueMemberName(key, [&taken](const std::string& candidate) { return taken.count(candidate) != 0; });
+  taken.insert(name);
+  return name;
+}
+
 std::string substituteQualifiedName(const std::string& name) {
   std::vector<std::string> parts;
   splitString(&parts, name, ".;");

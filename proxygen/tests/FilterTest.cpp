@@ -169,7 +169,7 @@ TEST_F(FilterTest, LaterReportReplacesEarlierOne) {
   EXPECT_EQ(gen.m_constructors.begin()->getAccessFlags(), kProtected);
 }
 
-TEST_F(FilterTest, CovariantOverridesAndBridgesLeaveOneMethod) {
+TEST_F(FilterTest, CovariantOverridesAndBridgesLeaveOneProxyMethod) {
   ProxyGenerator gen("a.B");
   gen.addMethod(method("append", "(Ljava/lang/String;)Ljava/lang/Appendable;", kPublic | 0x0400), 2);
   gen.addMethod(method("append", "(Ljava/lang/String;)La/Base;", kPublic), 1);
@@ -181,10 +181,15 @@ TEST_F(FilterTest, CovariantOverridesAndBridgesLeaveOneMethod) {
   EXPECT_EQ(keys(gen.m_methods), (std::vector<std::string>{"append(C)La/Base;", "append(Ljava/lang/String;)La/B;",
                                                            "appendix(Ljava/lang/String;)V"}));
 
+  // A delegator's builder reports only methods its class forwards to natives of their own, twins
+  // that differ in their results included (their C++ methods are the writer's): each stays; a
+  // bridge is ignored and a second report replaces the first.
   gen.addDelegatorMethod(method("get", "()Ljava/lang/Object;", kPublic));
-  gen.addDelegatorMethod(method("get", "()Ljava/lang/String;", kPublic));
+  gen.addDelegatorMethod(method("get", "()I", kPublic));
   gen.addDelegatorMethod(method("get", "()Ljava/lang/Object;", kPublic | 0x0040));
-  EXPECT_EQ(keys(gen.m_delegatedMethods), (std::vector<std::string>{"get()Ljava/lang/String;"}));
+  gen.addDelegatorMethod(method("get", "()I", kPublic | 0x0400));
+  EXPECT_EQ(keys(gen.m_delegatedMethods), (std::vector<std::string>{"get()I", "get()Ljava/lang/Object;"}));
+  EXPECT_EQ(gen.m_delegatedMethods.begin()->getAccessFlags(), kPublic | 0x0400);
 }
 
 TEST_F(FilterTest, MemberSelectionExcludesButNativesStillCount) {

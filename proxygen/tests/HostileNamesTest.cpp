@@ -51,10 +51,11 @@ TEST(HostileNames, GeneratedSourcesCompileWithoutAWarning) {
   const std::string jdk = kavrin_test::kJdkHome;
   for (const char* compiler : {"g++", "clang++"}) {
     for (const auto& [folder, source] : sources) {
-      const kavrin_test::CommandResult r =
-          kavrin_test::runCommand({compiler, "-std=c++14", "-trigraphs", "-Wall", "-Werror", "-fsyntax-only",
-                                   "-I" + folder, "-I" + std::string(kavrin_test::kSourceDir) + "/runtime/include",
-                                   "-I" + jdk + "/include", "-I" + jdk + "/include/linux", source});
+      std::vector<std::string> argv = {compiler, "-std=c++14", "-trigraphs", "-fsyntax-only"};
+      for (const std::string& flag : kavrin_test::generatedCodeFlags(compiler)) argv.push_back(flag);
+      argv.insert(argv.end(), {"-I" + folder, "-I" + std::string(kavrin_test::kSourceDir) + "/runtime/include",
+                               "-I" + jdk + "/include", "-I" + jdk + "/include/linux", source});
+      const kavrin_test::CommandResult r = kavrin_test::runCommand(argv);
       EXPECT_EQ(r.exitCode, 0) << compiler << " " << source << "\n" << r.output.substr(0, 4000);
     }
   }

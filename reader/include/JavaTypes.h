@@ -45,20 +45,25 @@ struct JavaType {
   uint8_t loadOpcode;         // the load with an index byte (0 for void)
   uint8_t loadZeroOpcode;     // the load of local 0; those of locals 1 to 3 follow it
   uint8_t returnOpcode;
+  const char* boxClass;  // the class of a boxed value, '/'-separated ("" for void and the references)
 };
 
 // B C D F I J S Z V in descriptor-letter order, then the references.
 inline constexpr JavaType kJavaTypes[] = {
-    {'B', "byte", "jbyte", "jbyteArray", "JByteArray", "Byte", "return 0x00;", 1, 0x15, 0x1a, 0xac},
-    {'C', "char", "jchar", "jcharArray", "JCharArray", "Char", "return 0;", 1, 0x15, 0x1a, 0xac},
-    {'D', "double", "jdouble", "jdoubleArray", "JDoubleArray", "Double", "return 0.0;", 2, 0x18, 0x26, 0xaf},
-    {'F', "float", "jfloat", "jfloatArray", "JFloatArray", "Float", "return 0.0;", 1, 0x17, 0x22, 0xae},
-    {'I', "int", "jint", "jintArray", "JIntArray", "Int", "return 0;", 1, 0x15, 0x1a, 0xac},
-    {'J', "long", "jlong", "jlongArray", "JLongArray", "Long", "return 0L;", 2, 0x16, 0x1e, 0xad},
-    {'S', "short", "jshort", "jshortArray", "JShortArray", "Short", "return 0;", 1, 0x15, 0x1a, 0xac},
-    {'Z', "boolean", "jboolean", "jbooleanArray", "JBooleanArray", "Boolean", "return false;", 1, 0x15, 0x1a, 0xac},
-    {'V', "void", "void", "", "", "Void", "", 0, 0, 0, 0xb1},
-    {'L', "", "jobject", "jobjectArray", "", "Object", "return 0;", 1, 0x19, 0x2a, 0xb0},
+    {'B', "byte", "jbyte", "jbyteArray", "JByteArray", "Byte", "return 0x00;", 1, 0x15, 0x1a, 0xac, "java/lang/Byte"},
+    {'C', "char", "jchar", "jcharArray", "JCharArray", "Char", "return 0;", 1, 0x15, 0x1a, 0xac, "java/lang/Character"},
+    {'D', "double", "jdouble", "jdoubleArray", "JDoubleArray", "Double", "return 0.0;", 2, 0x18, 0x26, 0xaf,
+     "java/lang/Double"},
+    {'F', "float", "jfloat", "jfloatArray", "JFloatArray", "Float", "return 0.0;", 1, 0x17, 0x22, 0xae,
+     "java/lang/Float"},
+    {'I', "int", "jint", "jintArray", "JIntArray", "Int", "return 0;", 1, 0x15, 0x1a, 0xac, "java/lang/Integer"},
+    {'J', "long", "jlong", "jlongArray", "JLongArray", "Long", "return 0L;", 2, 0x16, 0x1e, 0xad, "java/lang/Long"},
+    {'S', "short", "jshort", "jshortArray", "JShortArray", "Short", "return 0;", 1, 0x15, 0x1a, 0xac,
+     "java/lang/Short"},
+    {'Z', "boolean", "jboolean", "jbooleanArray", "JBooleanArray", "Boolean", "return false;", 1, 0x15, 0x1a, 0xac,
+     "java/lang/Boolean"},
+    {'V', "void", "void", "", "", "Void", "", 0, 0, 0, 0xb1, ""},
+    {'L', "", "jobject", "jobjectArray", "", "Object", "return 0;", 1, 0x19, 0x2a, 0xb0, ""},
 };
 
 inline constexpr const JavaType& kJavaReference = kJavaTypes[9];

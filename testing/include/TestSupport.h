@@ -180,6 +180,14 @@ inline CommandResult runCommand(const std::vector<std::string>& argv, int timeou
   return result;
 }
 
+// The warning options with which tests compile generated C++ with `compiler` (g++, clang++ or a
+// path to one of them).
+inline std::vector<std::string> generatedCodeFlags(const std::string& compiler) {
+  const bool clang = std::filesystem::path(compiler).filename().string().find("clang") != std::string::npos;
+  std::istringstream in(clang ? kGeneratedCodeFlagsClang : kGeneratedCodeFlagsGxx);
+  return {std::istream_iterator<std::string>(in), std::istream_iterator<std::string>()};
+}
+
 // Runs one line through /bin/sh -c.
 inline CommandResult runShell(const std::string& line, int timeoutSeconds = 120, const std::string& workDir = "") {
   return runCommand({"/bin/sh", "-c", line}, timeoutSeconds, workDir);

@@ -52,6 +52,47 @@ inline std::string toJavaString(const JObject_t& object) {
   return result;
 }
 
+// The method of a class by name and signature.
+inline jmethodID methodOf(const char* className, const char* name, const char* signature) {
+  using jni_helpers::JNIEnvHelper;
+  jclass cls = JNIEnvHelper::FindClass(className);
+  const jmethodID method = JNIEnvHelper::GetMethodID(cls, name, signature);
+  JNIEnvHelper::DeleteLocalRef(cls);
+  return method;
+}
+
+// The object result of a Java method called on an object.
+template <typename... Args>
+JObject_t callObject(const JObject_t& object, const char* className, const char* name, const char* signature,
+                     Args... args) {
+  using jni_helpers::JNIEnvHelper;
+  jobject result = JNIEnvHelper::CallObjectMethod(object, methodOf(className, name, signature), args...);
+  const JObject_t held(result);
+  JNIEnvHelper::DeleteLocalRef(result);
+  return held;
+}
+
+// The text of a String result of a Java method called on an object.
+template <typename... Args>
+std::string callText(const JObject_t& object, const char* className, const char* name, const char* signature,
+                     Args... args) {
+  return text(callObject(object, className, name, signature, args...));
+}
+
+// The class and the toString() of an object result of a Java method called on an object:
+// "java.lang.Integer 7" ("null" for none).
+template <typename... Args>
+std::string callDescribed(const JObject_t& object, const char* className, const char* name, const char* signature,
+                          Args... args) {
+  using jni_helpers::JNIEnvHelper;
+  const JObject_t result = callObject(object, className, name, signature, args...);
+  if (result.isNullObject()) return "null";
+  jclass resultClass = JNIEnvHelper::GetObjectClass(result);
+  const JObject_t classObject(resultClass);
+  JNIEnvHelper::DeleteLocalRef(resultClass);
+  return callText(classObject, "java/lang/Class", "getName", "()Ljava/lang/String;") + " " + toJavaString(result);
+}
+
 // The text of the String result of a static method.
 template <typename... Args>
 std::string callStaticText(const char* className, const char* name, const char* signature, Args... args) {

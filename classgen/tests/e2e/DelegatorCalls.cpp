@@ -9,8 +9,11 @@
 //   constructors  every generated constructor passes its arguments to the class's constructor; a
 //                 copy shares the Java object
 //   interface     a delegator of the interface Greeter beside a C++ implementation of it; a
-//                 delegator of an interface that narrows the result of an inherited method; an
-//                 implementation and a delegator passed to the overload of their own type
+//                 delegator of an interface that narrows the result of an inherited method, of one
+//                 that declares methods again with a primitive result (over a C++
+//                 implementation), and of one whose methods are named like the delegator's own
+//                 members; an implementation and a delegator passed to the overload of their own
+//                 type
 //   eager         a constructor of the delegated class that calls a forwarded method runs the
 //                 Java method, before the object has its C++ peer
 //   exceptions    C++ exceptions reach Java as RuntimeExceptions, exceptions of the delegated
@@ -27,7 +30,9 @@
 #include <string>
 
 using namespace CPP_Java_Bridge;
+using calls::callText;
 using calls::javaString;
+using calls::methodOf;
 using calls::text;
 using calls::toJavaString;
 using jni_helpers::CSmartString;
@@ -46,23 +51,6 @@ JObject_t newObject(const char* className, const char* signature, Args... args) 
   JObject_t held(object);
   JNIEnvHelper::DeleteLocalRef(object);
   return held;
-}
-
-jmethodID methodOf(const char* className, const char* name, const char* signature) {
-  jclass cls = JNIEnvHelper::FindClass(className);
-  const jmethodID method = JNIEnvHelper::GetMethodID(cls, name, signature);
-  JNIEnvHelper::DeleteLocalRef(cls);
-  return method;
-}
-
-// The text of a String result of a Java method called on an object.
-template <typename... Args>
-std::string callText(const JObject_t& object, const char* className, const char* name, const char* signature,
-                     Args... args) {
-  jobject result = JNIEnvHelper::CallObjectMethod(object, methodOf(className, name, signature), args...);
-  const std::string value = text(JObject_t(result));
-  JNIEnvHelper::DeleteLocalRef(result);
-  return value;
 }
 
 // The text of a String result of a static method of DelegateCaller.
@@ -227,6 +215,54 @@ void covariant() {
   }
 }
 
+// The delegate of a Twins delegator: a C++ implementation.
+class TwinsValues : public twins::TwinsJNIImpl {
+ public:
+  jlong size() override { return 41; }
+  JObject_t label_() override { return javaString("implemented"); }
+};
+
+// Twins declares methods again with other results: a C++ method whose result converts stands for
+// both descriptors (boxed for the reference), label()I and label()String are two.
+class TwinsDelegator : public twins::TwinsJNIDelegator {
+ public:
+  explicit TwinsDelegator(JObject_t delegate) : TwinsJNIDelegator(delegate) {}
+  jint _1() override { return 8; }
+};
+
+class Clashes : public classgentest::ClashingJNIDelegator {
+ public:
+  explicit Clashes(JObject_t delegate) : ClashingJNIDelegator(delegate) {}
+  jint ClashingJNIDelegator_() override { return 55; }
+};
+
+// Delegators of interfaces whose methods differ in their results only, or are named like the
+// delegator's own members.
+void twinsAndClashes() {
+  using calls::callDescribed;
+  TwinsValues values;
+  TwinsDelegator twins(values);
+  CHECK(JNIEnvHelper::CallIntMethod(twins, methodOf("twins/IntProduct", "_1", "()I")) == 8);
+  CHECK_TEXT(callDescribed(twins, "twins/Product", "_1", "()Ljava/lang/Object;"), std::string("java.lang.Integer 8"));
+  CHECK(JNIEnvHelper::CallLongMethod(twins, methodOf("twins/Twins", "size", "()J")) == 41);
+  CHECK_TEXT(callDescribed(twins, "twins/Sized", "size", "()Ljava/lang/Number;"), std::string("java.lang.Long 41"));
+  CHECK_TEXT(callDescribed(twins, "twins/Function", "apply", "(Ljava/lang/Object;)Ljava/lang/Object;",
+                           static_cast<jobject>(values)),
+             std::string("java.lang.Boolean false"));
+  CHECK_TEXT(callText(twins, "twins/Sized", "label", "()Ljava/lang/String;"), std::string("implemented"));
+  CHECK(JNIEnvHelper::CallIntMethod(twins, methodOf("twins/Twins", "label", "()I")) == 0);
+
+  Clashes clashes(newObject("classgentest/ClashingValues", "()V"));
+  const char* const clashing = "classgentest/Clashing";
+  CHECK(JNIEnvHelper::CallIntMethod(clashes, methodOf(clashing, "bytes", "()I")) == 1);
+  CHECK_TEXT(callText(clashes, clashing, "methods", "()Ljava/lang/String;"), std::string("Java methods"));
+  CHECK(JNIEnvHelper::CallIntMethod(clashes, methodOf(clashing, "_clazzName", "()I")) == 3);
+  CHECK(JNIEnvHelper::CallIntMethod(clashes, methodOf(clashing, "ClashingJNIImpl", "()I")) == 4);
+  CHECK(JNIEnvHelper::CallIntMethod(clashes, methodOf(clashing, "ClashingJNIDelegator", "()I")) == 55);
+  CHECK(JNIEnvHelper::CallIntMethod(clashes, methodOf(clashing, "getDelegator", "()I")) == 6);
+  CHECK(JNIEnvHelper::CallBooleanMethod(clashes, methodOf(clashing, "isNullObject", "()Z")));
+}
+
 class Greeter : public fixtures::delegate::GreeterJNIDelegator {
  public:
   explicit Greeter(JObject_t delegate) : GreeterJNIDelegator(delegate) {}
@@ -270,6 +306,7 @@ void interface() {
   JNIEnvHelper::DeleteLocalRef(own);
   CHECK_TEXT(toJavaString(greeter), toJavaString(delegate));
   covariant();
+  twinsAndClashes();
 
   // An implementation or a delegator is its Java type's own class: passed where that type is
   // expected it picks the overload without being named.

@@ -7,8 +7,10 @@
 //                interface type, calls every method and compares with the Java reference
 //   exceptions   a C++ exception in an override reaches Java as a RuntimeException
 //   thread       a C++ java.lang.Runnable run by a java.lang.Thread
-//   inheritance  methods of a super-interface, a one-method interface, an empty interface and a
-//                method redeclared with a narrower result
+//   inheritance  methods of a super-interface, a one-method interface, an empty interface, a
+//                method redeclared with a narrower result, methods declared again with results
+//                that differ (a primitive and a reference), and methods named like the generated
+//                class's own members
 //   lifetimes    copies of an implementation sharing its Java object; a thread the program
 //                attached itself; a string helper over another object; a monitor not owned
 //   race         threads that make and drop copies of a Runnable while a Java thread runs it
@@ -152,6 +154,39 @@ class Narrowing : public classgentest::NarrowingJNIImpl {
   JObject_t value() override { return javaString("narrow"); }
 };
 
+// Twins declares _1, apply, size, label and first again with other results (Scala's specialised
+// traits do so): one C++ method for each pair whose result converts, boxed for the reference or
+// tested against Number for first()Comparable; label()I and label()String do not convert and
+// are two C++ methods.
+class Twins : public twins::TwinsJNIImpl {
+ public:
+  jint _1() override { return 7; }
+  jboolean apply(java::lang::Object value) override { return text(value) == "yes"; }
+  jlong size() override { return 1099511627776LL; }  // 2^40: no int holds it
+  jint label() override { return 3; }
+  JObject_t label_() override { return javaString("three"); }
+  JObject_t first() override { return firstValue; }
+  JObject_t firstValue;
+};
+
+// Methods named like the generated class's own members take a trailing '_'; ClashingJNIDelegator
+// is a name of the delegator only.
+class Clashes : public classgentest::ClashingJNIImpl {
+ public:
+  jint bytes_() override { return 10; }
+  JObject_t methods_() override { return javaString("C++ methods"); }
+  jint _clazzName_() override { return 30; }
+  jint ClashingJNIImpl_() override { return 40; }
+  jint ClashingJNIDelegator() override { return 50; }
+  jint getDelegator_() override { return 60; }
+  jboolean isNullObject_() override { return true; }
+};
+
+// The int result of a Java method of `declarer` called on an object.
+jint callInt(const JObject_t& object, const char* declarer, const char* name, const char* signature) {
+  return JNIEnvHelper::CallIntMethod(object, calls::methodOf(declarer, name, signature));
+}
+
 // A static String method of EverythingCaller called with the arguments.
 template <typename... Args>
 std::string callCaller(const char* name, const char* signature, Args... args) {
@@ -240,6 +275,54 @@ void inheritance() {
     JNIEnvHelper::DeleteLocalRef(widening);
     JNIEnvHelper::DeleteLocalRef(narrowingClass);
   }
+
+  // Each descriptor of a twin gets the C++ method's value, a primitive boxed for a reference.
+  using calls::callDescribed;
+  Twins twins;
+  const char* const objectResult = "()Ljava/lang/Object;";
+  CHECK(callInt(twins, "twins/IntProduct", "_1", "()I") == 7);
+  CHECK_TEXT(callDescribed(twins, "twins/Product", "_1", objectResult), std::string("java.lang.Integer 7"));
+  const JObject_t yes = javaString("yes");
+  CHECK(JNIEnvHelper::CallBooleanMethod(twins, calls::methodOf("twins/Predicate", "apply", "(Ljava/lang/Object;)Z"),
+                                        static_cast<jobject>(yes)));
+  CHECK_TEXT(callDescribed(twins, "twins/Function", "apply", "(Ljava/lang/Object;)Ljava/lang/Object;",
+                           static_cast<jobject>(javaString("no"))),
+             std::string("java.lang.Boolean false"));
+  CHECK(JNIEnvHelper::CallLongMethod(twins, calls::methodOf("twins/Twins", "size", "()J")) == 1099511627776LL);
+  CHECK_TEXT(callDescribed(twins, "twins/Sized", "size", "()Ljava/lang/Number;"),
+             std::string("java.lang.Long 1099511627776"));
+  CHECK(callInt(twins, "twins/Twins", "label", "()I") == 3);
+  CHECK_TEXT(callDescribed(twins, "twins/Sized", "label", "()Ljava/lang/String;"),
+             std::string("java.lang.String three"));
+  // first()Comparable is the C++ method's result; first()Number tests the object.
+  jclass integerClass = JNIEnvHelper::FindClass("java/lang/Integer");
+  jobject five = JNIEnvHelper::CallStaticObjectMethod(
+      integerClass, JNIEnvHelper::GetStaticMethodID(integerClass, "valueOf", "(I)Ljava/lang/Integer;"), 5);
+  JNIEnvHelper::DeleteLocalRef(integerClass);
+  twins.firstValue = JObject_t(five);
+  JNIEnvHelper::DeleteLocalRef(five);
+  CHECK_TEXT(callDescribed(twins, "twins/Sized", "first", "()Ljava/lang/Number;"), std::string("java.lang.Integer 5"));
+  twins.firstValue = javaString("no number");
+  CHECK_TEXT(callDescribed(twins, "twins/Twins", "first", "()Ljava/lang/Comparable;"),
+             std::string("java.lang.String no number"));
+  try {
+    callDescribed(twins, "twins/Sized", "first", "()Ljava/lang/Number;");
+    calls::check(false, "first()Number returned a String", __LINE__);
+  } catch (const jni_helpers::JVMException& e) {
+    CHECK(calls::messageOf(e).find("java.lang.ClassCastException: The C++ method's result is no java.lang.Number.") !=
+          std::string::npos);
+  }
+
+  Clashes clashes;
+  CHECK(callInt(clashes, "classgentest/Clashing", "bytes", "()I") == 10);
+  CHECK_TEXT(calls::callText(clashes, "classgentest/Clashing", "methods", "()Ljava/lang/String;"),
+             std::string("C++ methods"));
+  CHECK(callInt(clashes, "classgentest/Clashing", "_clazzName", "()I") == 30);
+  CHECK(callInt(clashes, "classgentest/Clashing", "ClashingJNIImpl", "()I") == 40);
+  CHECK(callInt(clashes, "classgentest/Clashing", "ClashingJNIDelegator", "()I") == 50);
+  CHECK(callInt(clashes, "classgentest/Clashing", "getDelegator", "()I") == 60);
+  CHECK(JNIEnvHelper::CallBooleanMethod(clashes, calls::methodOf("classgentest/Clashing", "isNullObject", "()Z")));
+  CHECK(!clashes.isNullObject());  // JObject_t's, not hidden
 }
 
 // Whether a Java call through `counter` fails with a JVMException naming `error`.

@@ -167,14 +167,13 @@ void expectClangCompiles(const std::string& set, const std::vector<std::string>&
   for (const std::string& s : extraSources) sources.push_back(std::string(E2E_SOURCE_DIR) + "/" + s);
   std::vector<std::string> argv = {clang,
                                    "-std=c++17",
-                                   "-Wall",
-                                   "-Werror",
                                    "-c",
                                    "-I" + dir,
                                    "-I" + std::string(E2E_SOURCE_DIR),
                                    "-I" + std::string(RUNTIME_INCLUDE_DIR),
                                    "-DE2E_CLASS_PATH=\"\"",
                                    "-DE2E_LIBJVM=\"\""};
+  for (const std::string& flag : kavrin_test::generatedCodeFlags(clang)) argv.push_back(flag);
   std::vector<std::string> includes;
   std::istringstream jni(JNI_INCLUDE_DIRS);
   for (std::string part; std::getline(jni, part, ':');) argv.push_back("-I" + part);

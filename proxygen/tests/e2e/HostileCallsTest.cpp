@@ -29,14 +29,13 @@ TEST(HostileNames, ProxyCallsReachEveryMember) {
 
   std::vector<std::string> argv = {"g++",
                                    "-std=c++17",
-                                   "-Wall",
-                                   "-Werror",
                                    "-o",
                                    dir.file("calls"),
                                    "-I" + generated,
                                    "-I" + std::string(E2E_SOURCE_DIR),
                                    "-I" + std::string(RUNTIME_INCLUDE_DIR),
                                    "-DE2E_LIBJVM=\"" + std::string(kavrin_test::kLibJvm) + "\""};
+  for (const std::string& flag : kavrin_test::generatedCodeFlags("g++")) argv.push_back(flag);
   std::istringstream jni(JNI_INCLUDE_DIRS);
   for (std::string part; std::getline(jni, part, ':');) argv.push_back("-I" + part);
   argv.push_back(std::string(E2E_SOURCE_DIR) + "/HostileCalls.cpp");
