@@ -282,6 +282,72 @@ TEST(ArchiveListing, AClassStoredTwiceIsTheEntryTheJvmLoads) {
   EXPECT_EQ(header.find("firstOnly"), std::string::npos);
 }
 
+// A multi-release jar made here: JDK 17 loads its versions/17 variant (not 9's, not 21's), so the
+// listing names the class once, and the repository and the proxy take that variant; a JDK 8 home,
+// or a jar whose manifest does not say Multi-Release, gives the base entry.
+TEST(ArchiveListing, AMultiReleaseJarGivesTheVariantTheJvmLoads) {
+  CleanGlobals clean;
+  TempDir dir("kavrin-mrjar");
+  auto variant = [&](const std::string& version) {
+    const std::string source = dir.path() + "/" + version + "/Versioned.java";
+    kavrin_test::writeFile(source, "package mr; public class Versioned { public int v" + version +
+                                       "Only() { return 0; } public static void main(String[] a) { "
+                                       "System.out.println(\"v" +
+                                       version + "\"); } }");
+    const kavrin_test::CommandResult javac =
+        kavrin_test::runCommand({kavrin_test::kJavac, "--release", "8", "-d", dir.path() + "/" + version, source});
+    EXPECT_EQ(javac.exitCode, 0) << javac.output;
+    return kavrin_test::readFileBytes(dir.path() + "/" + version + "/mr/Versioned.class");
+  };
+  const std::vector<uint8_t> base = variant("8");
+  auto makeJar = [&](const std::string& name, const std::string& manifest) {
+    const std::string text = "Manifest-Version: 1.0\r\n" + manifest + "Created-By: the test\r\n\r\n";
+    writeZip(dir.path() + "/" + name, {{"META-INF/MANIFEST.MF", std::vector<uint8_t>(text.begin(), text.end())},
+                                       {"mr/Versioned.class", base},
+                                       {"META-INF/versions/9/mr/Versioned.class", variant("9")},
+                                       {"META-INF/versions/21/mr/Versioned.class", variant("21")},
+                                       {"META-INF/versions/17/mr/Versioned.class", variant("17")}});
+    return dir.path() + "/" + name;
+  };
+  const std::string jar = makeJar("mr.jar", "multi-release: TRUE\r\n");
+  const std::string plain = makeJar("plain.jar", "");
+  ASSERT_EQ(kavrin_test::runJava(jar, {"mr.Versioned"}).output, "v17\n");
+  ASSERT_EQ(kavrin_test::runJava(plain, {"mr.Versioned"}).output, "v8\n");
+
+  std::vector<std::string> listed;
+  EXPECT_EQ(listArchiveClasses(jar, &listed), 1);
+  EXPECT_EQ(listed, std::vector<std::string>{"mr/Versioned.class"});
+
+  auto onlyMethod = [](const std::string& module) {
+    ClassRepository::addModule(module);
+    ProxyGenerator members("mr.Versioned");
+    members.loadMembers();
+    MethodLineMap methods;
+    members.listMethods(methods);
+    std::string names;
+    for (const auto& line : methods)
+      if (line.first.find("Only()") != std::string::npos) names += line.first;
+    return names;
+  };
+  proxygen_test::useJdkAndFixtures();
+  EXPECT_EQ(ClassRepository::runtimeVersion(), 17);
+  EXPECT_EQ(onlyMethod(jar), "public int v17Only();");
+  ASSERT_TRUE(ProxyGenerator("mr.Versioned").genProxy(dir.path() + "/", false));
+  EXPECT_NE(kavrin_test::readFile(dir.path() + "/mr_VersionedJNIProxy.h").find("v17Only"), std::string::npos);
+  // No class of its own is found under the versioned name.
+  ClassRepository loader;
+  EXPECT_FALSE(loader.loadClass("META-INF/versions/17/mr/Versioned", jar));
+
+  proxygen_test::useJdkAndFixtures();
+  EXPECT_EQ(onlyMethod(plain), "public int v8Only();");
+
+  const std::string jdk8 = dir.path() + "/jdk8";
+  kavrin_test::writeFile(jdk8 + "/release", std::string("IMPLEMENTOR=\"Someone\"\nJAVA_VERSION=\"1.8.0_402\"\n"));
+  ClassRepository::resetModules(jdk8);
+  EXPECT_EQ(ClassRepository::runtimeVersion(), 8);
+  EXPECT_EQ(onlyMethod(jar), "public int v8Only();");
+}
+
 TEST(ArchiveListing, SuffixCaseDoesNotMatterAsForTheRepository) {
   // The repository reads an archive named F.JAR, so the listing must show its classes too.
   TempDir dir("kavrin-list");
