@@ -79,6 +79,10 @@ class ProxyGenerator {
   // it (`problem` empty) or its class file cannot be read (`problem` says why). What it and its
   // own super types contribute is missing; recorded in m_walkProblems.
   virtual void superTypeMissing(const std::string& superType, const std::string& problem);
+  // The walker's report of a super type ('/'-separated) that a chain of super types leads back to
+  // (malformed class files: no JVM loads the class): the chain is cut there. Recorded in
+  // m_walkProblems.
+  void superTypeCycle(const std::string& superType);
   // The walker's report of a class-file tree it cannot walk whole: the tree of the super type
   // `typeName` ('/'-separated), or of the class itself when it is empty. Recorded in
   // m_walkProblems.
@@ -107,8 +111,9 @@ class ProxyGenerator {
   // Static final primitive fields with a writable constant value.
   void listConstants(FieldLineMap& lines);
 
-  // Whether a constant's value can be written as a C++ literal: NaN and the infinities of
-  // float and double constants cannot.
+  // Whether a constant's value is written in C++: one of the kind its type takes. NaN and the
+  // infinities are (through ::std::numeric_limits), except those of java.lang.Float and
+  // java.lang.Double themselves.
   bool isConstantWritable(const FieldDescriptor& field) const;
   // A static final field of a primitive non-array type with a writable constant value and no '$'
   // in its name.
@@ -219,9 +224,11 @@ class ProxyGenerator {
   // that kind (GenerationFiles.h).
   std::string outputStem(const std::string& directory, const std::string& suffix) const;
   // Deletes streams left from an earlier call, then opens stem ".h" and ".cpp" (created or
-  // emptied), the header first. When either is not open, logs "FAILED TO WRITE:" + path for each
-  // one that is not (header first) in the directory's log, deletes both streams and returns
-  // false.
+  // emptied), the header first. A class name whose simple name is empty (it ends in '.' or '/')
+  // is refused with the log line "CLASS NAME REFUSED: " + name + ": its simple name is empty",
+  // and nothing is opened. When either is not open, logs "FAILED TO WRITE:" + path for each
+  // one that is not (header first) in the directory's log, removes the one that was created
+  // (logged as not written too), deletes both streams and returns false.
   bool openOutputFiles(const std::string& directory, const std::string& suffix);
   // Writes, closes and deletes both streams; false when a file could not be written whole (then
   // neither is kept, and each is logged, GeneratedFile.h).
@@ -247,6 +254,8 @@ class ProxyGenerator {
   // What the last walk could not read, as log lines, each once: "MISSING SUPER TYPE: <dotted
   // super type> (of <class>)" for a super type that cannot be loaded, preceded by "Cannot
   // process Bytecode: <dotted super type>: <why>" when its class file is there but unreadable;
+  // "SUPER TYPE CYCLE: <dotted super type> is its own super type (of <class>)" for a chain of
+  // super types that leads back to a type on it;
   // "Cannot process Bytecode: <dotted type>: <error>" for a tree that cannot be walked whole.
   std::vector<std::string> m_walkProblems;
   // A writer logged that the files it wrote lack something (m_walkProblems, or the super types
@@ -282,7 +291,7 @@ void genBanner(std::ostream& out);
 // Writes directory + "defproxies.h" and "defproxies.cpp": one default proxy class per emitted C++
 // name of referencedClasses, and the includes of every generated proxy, implementation and
 // delegator header. False, with "FAILED TO WRITE:" lines in the directory's log for each file
-// that cannot be opened, when either cannot be opened.
+// that cannot be opened, when either cannot be opened; neither file is then kept.
 bool genDefProxies(std::string directory, bool includeStdafx);
 
 // Class entries of a .zip, .jar or .jmod archive (any case of the suffix), in archive order, each

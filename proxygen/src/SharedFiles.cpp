@@ -44,6 +44,8 @@ bool genDefProxies(std::string directory, bool includeStdafx) {
     if (!header.is_open()) lines.push_back(kLogFailedToWrite + headerPath);
     if (!source.is_open()) lines.push_back(kLogFailedToWrite + sourcePath);
     appendLogLines(directory, lines);
+    header.discard();
+    source.discard();
     return false;
   }
 

@@ -2,6 +2,7 @@
 // class entries of archives.
 #include "GenerationFiles.h"
 #include "GenerationLog.h"
+#include "HostileClasses.h"
 #include "ProxygenTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -96,13 +97,16 @@ TEST(OutputFiles, FileThatCannotBeOpenedIsLogged) {
   EXPECT_FALSE(gen.openOutputFiles(project, proxySuffix));
   EXPECT_EQ(gen.m_pHeader, nullptr);
   EXPECT_EQ(gen.m_pSource, nullptr);
-  EXPECT_TRUE(std::filesystem::exists(project + "p_AJNIProxy.h")) << "the header was created empty";
-  EXPECT_EQ(kavrin_test::readFile(project + "/KAVRIN.LOG"), "FAILED TO WRITE:" + project + "p_AJNIProxy.cpp\n");
+  // Neither file is kept: the header, which could be created, goes too.
+  EXPECT_FALSE(std::filesystem::exists(project + "p_AJNIProxy.h"));
+  const std::string bothLogged =
+      "FAILED TO WRITE:" + project + "p_AJNIProxy.cpp\nFAILED TO WRITE:" + project + "p_AJNIProxy.h\n";
+  EXPECT_EQ(kavrin_test::readFile(project + "/KAVRIN.LOG"), bothLogged);
 
   // Both: two lines, header first.
   ProxyGenerator nowhere("p.A");
   EXPECT_FALSE(nowhere.openOutputFiles(project + "no/such/", delegatorSuffix));
-  EXPECT_EQ(kavrin_test::readFile(project + "/KAVRIN.LOG"), "FAILED TO WRITE:" + project + "p_AJNIProxy.cpp\n");
+  EXPECT_EQ(kavrin_test::readFile(project + "/KAVRIN.LOG"), bothLogged);
   std::filesystem::create_directories(project + "sub");
   std::filesystem::create_directory(project + "sub/p_AJNIDelegator.h");
   std::filesystem::create_directory(project + "sub/p_AJNIDelegator.cpp");
@@ -184,6 +188,42 @@ TEST(WalkClass, NoTreeMeansFailure) {
   ProxyGenerator top("DefaultPackageFixture");
   top.makePackageParts();
   EXPECT_TRUE(top.m_packageParts.empty());
+}
+
+// Class files that no JVM loads: super types that lead back to the class, and a class name with
+// an empty simple name. Each is told in the log; neither becomes C++ that does not compile.
+TEST(WalkClass, CyclicSuperTypesAndAnEmptySimpleNameAreLogged) {
+  CleanGlobals clean;
+  TempDir dir("kavrin-cycle");
+  const std::string classes = dir.file("classes");
+  hostile::ClassFileMaker a("cyc/A", "cyc/B");
+  a.field(hostile::kPublic, "a", "I");
+  hostile::ClassFileMaker b("cyc/B", "cyc/A");
+  b.field(hostile::kPublic, "b", "I");
+  hostile::ClassFileMaker unnamed("empty/");
+  for (const hostile::ClassFileMaker* maker : {&a, &b, &unnamed}) hostile::writeClass(classes, *maker);
+  proxygen_test::useJdkAndFixtures();
+  ClassRepository::addModule(classes);
+  const std::string project = dir.path() + "/";
+
+  ProxyGenerator cyclic("cyc.A");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(cyclic.genProxy(project, false));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(cyclic.m_bIncomplete) << "a problem of the run";
+  EXPECT_NE(kavrin_test::readFile(project + "cyc_AJNIProxy.h").find("get_b()"), std::string::npos);
+
+  ProxyGenerator probe;
+  probe.loadClass("empty/", "");
+  ASSERT_FALSE(probe.m_bClassMissing);
+  EXPECT_EQ(probe.getClassName(), "empty.");
+  ProxyGenerator empty(probe.getClassName());
+  EXPECT_FALSE(empty.genProxy(project, false));
+  EXPECT_FALSE(std::filesystem::exists(project + "empty_JNIProxy.h"));
+  EXPECT_FALSE(std::filesystem::exists(project + "empty_JNIProxy.cpp"));
+  EXPECT_EQ(kavrin_test::readFile(project + "KAVRIN.LOG"),
+            "SUPER TYPE CYCLE: cyc.A is its own super type (of cyc.A)\n"
+            "CLASS NAME REFUSED: empty.: its simple name is empty\n");
 }
 
 TEST(LoadClass, FactsOfTheLoadedClass) {

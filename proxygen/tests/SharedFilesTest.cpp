@@ -173,9 +173,10 @@ TEST_F(SharedFiles, FolderThatCannotTakeTheFileIsLogged) {
   referencedClasses.insert("a.B");
   std::filesystem::create_directory(dir.file("defproxies.h"));
   EXPECT_FALSE(genDefProxies(dir.path() + "/", false));
-  EXPECT_EQ(kavrin_test::readFile(logFilePath(dir.path() + "/")), "FAILED TO WRITE:" + dir.path() + "/defproxies.h\n");
-  // Nothing is written to the file that did open.
-  EXPECT_EQ(kavrin_test::readFile(dir.file("defproxies.cpp")), "");
+  // The file that did open is not kept either.
+  EXPECT_EQ(kavrin_test::readFile(logFilePath(dir.path() + "/")),
+            "FAILED TO WRITE:" + dir.path() + "/defproxies.h\nFAILED TO WRITE:" + dir.path() + "/defproxies.cpp\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("defproxies.cpp")));
   // A path under a regular file takes neither; the log there cannot be written either.
   kavrin_test::writeFile(dir.file("plain"), "x");
   EXPECT_FALSE(genDefProxies(dir.file("plain") + "/", false));

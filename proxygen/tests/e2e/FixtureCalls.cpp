@@ -287,6 +287,13 @@ void constants() {
   CHECK_TRUE(std::signbit(C::DOUBLE_NEGATIVE_ZERO));
   CHECK_CONSTANT(C, k, DOUBLE_MIN, jdouble, "D");
   CHECK_CONSTANT(C, k, DOUBLE_MAX, jdouble, "D");
+  // NaN and the infinities too (Java's NaN is the canonical quiet NaN).
+  CHECK_TRUE(std::isnan(C::FLOAT_NAN));
+  CHECK_CONSTANT(C, k, FLOAT_NAN, jfloat, "F");
+  CHECK_CONSTANT(C, k, DOUBLE_NAN, jdouble, "D");
+  CHECK_CONSTANT(C, k, FLOAT_POSITIVE_INFINITY, jfloat, "F");
+  CHECK_CONSTANT(C, k, FLOAT_NEGATIVE_INFINITY, jfloat, "F");
+  CHECK_CONSTANT(C, k, DOUBLE_NEGATIVE_INFINITY, jdouble, "D");
   // Not constants: a final Integer and a plain static int are fields.
   CHECK_TRUE(!C::get_NOT_A_CONSTANT().isNullObject());
   CHECK_EQ(C::get_notFinal(), 6);
@@ -472,6 +479,9 @@ static_assert(!HasTwice<names::namespace_::ClashJNIProxy>::value, "twice is not 
 void escapedNames() {
   typedef names::namespace_::ClashJNIProxy Clash;
   CHECK_EQ(Clash::EOF_, -1);
+  // Compiled with -DDEBUG -DUNICODE and the other macros builds define.
+  CHECK_EQ(Clash::DEBUG_, 19);
+  CHECK_EQ(Clash::UNICODE_, JNI_TRUE);
   CHECK_EQ(Clash::size_, 9);
   CHECK_EQ(Clash::get_errno_(), 5);
   Clash::put_errno_(6);
