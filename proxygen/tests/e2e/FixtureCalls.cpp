@@ -518,6 +518,13 @@ void escapedNames() {
   CHECK_EQ(c.inherited(), 21);
   CHECK_EQ(names::namespace_::WithStaticsJNIProxy::twice(4), 8);
 
+  // names.coincide.Outer_In keeps its C++ name; Outer$In, which would have it too, takes its own.
+  names::coincide::Outer_InJNIProxy plain;
+  names::coincide::Outer_In_2JNIProxy nested;
+  CHECK_TEXT(plain.which(), "Outer_In");
+  CHECK_TEXT(nested.which(), "Outer$In");
+  CHECK_TEXT(names::coincide::Outer_InJNIProxy(names::coincide::Outer_In_2JNIProxy::other()).which(), "Outer_In");
+
   // A copy shares the Java object: Assign of JObject_t still does the copying.
   Clash copy(c);
   CHECK_EQ(copy.value(), 31);
