@@ -217,6 +217,11 @@ class ProxyGenerator {
   bool isWrittenConstant(const FieldDescriptor& field) const;
   // Whether the method gets a native skeleton instead of a proxy body.
   bool hasNativeSkeleton(const MethodDescriptor& method) const;
+  // The parameters of a proxy constructor of the Java constructor with the descriptor: "T0 p0,
+  // T1 p1". A proxy made of one object wraps it, so a Java constructor of one parameter that
+  // takes any object or one of the class (AtomicReference(Object), Some(Object), X(X)) is reached
+  // with ::jni_helpers::construct first: "::jni_helpers::Construct, T0 p0".
+  std::string constructorParameters(const std::string& descriptor) const;
 
   // --- Helpers of the file writers --------------------------------------------------------
   // directory + the class name with '.' made '_' + suffix (the stem of ".h" and ".cpp"), or

@@ -187,8 +187,7 @@ void ProxyGenerator::genConstructor(const MethodDescriptor& constructor) {
   const std::string id = m_methodNames["<init>" + descriptor] + "_ID";
 
   out << "\n";
-  out << q << "::" << simple << proxySuffix << "(" << numberedParameters(methodHelperParams(descriptor))
-      << ") : clazz(0) {\n";
+  out << q << "::" << simple << proxySuffix << "(" << constructorParameters(descriptor) << ") : clazz(0) {\n";
   genTry(I, out);
   // The class is held by the runtime: the proxy never deletes it.
   out << I << I << "static ::jni_helpers::LookupSite _class;\n";

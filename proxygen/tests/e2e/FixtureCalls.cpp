@@ -426,6 +426,30 @@ void copies() {
     y = b;
   }
   CHECK_EQ(b.getInt(), 33);
+
+  // A proxy made of a returned object wraps the object itself, though Holder has constructors of
+  // one Object and of one Holder; those are reached with jni_helpers::construct.
+  typedef fixtures::HolderJNIProxy Holder;
+  Holder::fill();
+  Holder first(Holder::element(0));
+  first.set(str("changed"));
+  Holder second = Holder::element(1);
+  second.set(Holder::element(2));
+  CHECK_TEXT(Holder::contents(), "changed,3,3");
+  Holder made(jni_helpers::construct, Holder::element(0));
+  Holder copied(jni_helpers::construct, first);
+  first.set(str("again"));
+  CHECK_TEXT(JStringHelper(Holder(made.get()).get()), "again");
+  CHECK_TEXT(JStringHelper(copied.get()), "changed");
+  CHECK_TEXT(Holder::contents(), "again,3,3");
+  // An object of another class is refused, not wrapped; an assignment leaves the proxy as it was.
+  const std::string refused = e2e::thrownMessage([] { Holder wrong(Holder::element(2)); });
+  CHECK_TRUE(e2e::contains(refused, "the object is a java.lang.Integer, not a fixtures.Holder"));
+  CHECK_TRUE(e2e::contains(e2e::thrownMessage([&] { first = Holder::element(2); }), "not a fixtures.Holder"));
+  CHECK_TEXT(JStringHelper(first.get()), "again");
+  const CPP_Java_Bridge::java::lang::Object integer = Holder::element(2);
+  const jobject raw = integer;
+  CHECK_TRUE(e2e::contains(e2e::thrownMessage([&] { Holder fromJobject(raw); }), "not a fixtures.Holder"));
 }
 
 // 100,000 static void calls and static field writes on a thread the program attaches.
