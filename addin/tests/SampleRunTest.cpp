@@ -20,9 +20,12 @@ TEST_F(UserRoadTest, AUserGeneratesBuildsAndRunsTheSampleTwice) {
   ASSERT_EQ(generated.exitCode, 0) << generated.output;
   // The generated files are kept relative to the project's folder.
   const std::string files = readFile(dsp());
-  const char* const made[] = {"fixtures_delegate_GreeterJNIImpl.cpp", "fixtures_delegate_DelegateTargetJNIProxy.cpp",
+  const char* const made[] = {"fixtures_delegate_GreeterJNIImpl.cpp",
+                              "fixtures_delegate_DelegateTargetJNIProxy.cpp",
+                              "fixtures_HolderJNIProxy.cpp",
                               "fixtures_delegate_DelegateTargetJNIDelegator.cpp",
-                              "fixtures_delegate_DelegateCallerJNIProxy.cpp", "defproxies.cpp"};
+                              "fixtures_delegate_DelegateCallerJNIProxy.cpp",
+                              "defproxies.cpp"};
   for (const char* file : made) {
     EXPECT_TRUE(contains(files, std::string("file ") + file + "\n")) << file << "\n" << files;
   }
@@ -41,6 +44,11 @@ TEST_F(UserRoadTest, AUserGeneratesBuildsAndRunsTheSampleTwice) {
       "Java calls the C++ Greeter                    -> Hello KAVRIN, says C++\n",
       "Java calls the C++ delegator's greet          -> Good day KAVRIN, says the C++ delegator\n",
       "delegator.compute(3L), by its Java delegate   -> 5\n",
+      // A returned object made the proxy of its class wraps the list's own element; an object of
+      // another class is refused.
+      "-> changed from C++,second,3\n",
+      "a HolderJNIProxy of the list's Integer        -> refused: the object is a java.lang.Integer, not a "
+      "fixtures.Holder: a proxy holds objects of its class only\n",
   };
   const CommandResult ran = dshost({"--project", dsp(), "--exec", kavrin_test::kFixtureJar});
   ASSERT_EQ(ran.exitCode, 0) << ran.output;

@@ -11,7 +11,8 @@
 //     written the same way ("1st" is _u0031st).
 //   - The result gets a trailing '_' when it is a C++ keyword or alternative token (delete_,
 //     and_), a macro of the headers generated code includes (jni.h, the runtime's headers, the C
-//     and C++ standard headers: EOF_, NULL_, errno_, stdin_, assert_), a name of jni.h or of the
+//     and C++ standard headers: EOF_, NULL_, errno_, stdin_, assert_), a macro that build
+//     systems commonly define (DEBUG_, NDEBUG_, RELEASE_, WIN32_, UNICODE_), a name of jni.h or of the
 //     runtime library that generated code uses (jint_, JObject_t_, jni_helpers_), or when it
 //     starts with two underscores or with an underscore and a capital letter (the compilers' own
 //     macros), or with KAVRIN_ (the runtime's macros) or SYS_ (glibc's system call numbers), or is

@@ -10,6 +10,14 @@
 // names and none has taken. The names follow from the classes alone, so the Generate command,
 // which adds the files to the project and deletes those of the last build, and the run, which
 // writes them, agree.
+//
+// The C++ classes of a generation's classes get names of their own in the same way. A class's
+// C++ name is its simple name as an identifier ('$' made '_'), so a.A$B and a.A_B would both be
+// a::A_B (a::A_BJNIProxy, a::A_BJNIImpl...). Among the classes of the generation whose C++ names
+// coincide, one whose simple name holds no '$' keeps the name (else the first in byte-wise
+// order), and each other takes the name followed by "_2", "_3", ..., the first that no class of
+// the generation is named by: a.A$B's proxy is then a::A_B_2JNIProxy, and the type a.A$B is
+// a::A_B_2 wherever generated code names it.
 #pragma once
 
 #include <map>
@@ -31,9 +39,14 @@ class GenerationFiles {
   // dotted name followed by the suffix (proxySuffix, implSuffix, delegatorSuffix), or the name of
   // its own that the class got.
   std::string fileStem(const std::string& dottedName, const std::string& suffix) const;
+  // The C++ simple name of its own that a class of the generation (dotted name) got, or null when
+  // it keeps the one it is given by its own name.
+  const std::string* ownCppName(const std::string& dottedName) const;
+  bool renamesClasses() const { return !m_ownCppNames.empty(); }
   // One line for the generation log per class whose files got a name of their own:
   // "FILE NAME TAKEN: com_foo_bar_BazJNIProxy.h/.cpp are com.foo_bar.Baz's; com.foo.bar_Baz is
-  // written to com_foo_bar_Baz_2JNIProxy.h/.cpp".
+  // written to com_foo_bar_Baz_2JNIProxy.h/.cpp", and per class whose C++ class did:
+  // "C++ NAME TAKEN: a::A_B is a.A_B's; a.A$B is a::A_B_2".
   const std::vector<std::string>& renamedLines() const { return m_renamedLines; }
 
   // Records that the generation writes the file at the path; false when it has written it
@@ -45,9 +58,12 @@ class GenerationFiles {
 
  private:
   void nameKind(const std::set<std::string>& classes, const std::string& suffix);
+  void nameCppClasses(const std::set<std::string>& classes);
 
   // (suffix, dotted name) to the name of its own.
   std::map<std::pair<std::string, std::string>, std::string> m_ownNames;
+  // Dotted name to the C++ simple name of its own.
+  std::map<std::string, std::string> m_ownCppNames;
   std::vector<std::string> m_renamedLines;
   std::set<std::string> m_claimedPaths;
   std::set<std::string> m_writtenPaths;

@@ -14,6 +14,9 @@ extern const char* const kLogCannotProcess;     // "Cannot process Bytecode: " +
 extern const char* const kLogFailedToWrite;     // "FAILED TO WRITE:" + full path of the file
 extern const char* const kLogMissingSuperType;  // "MISSING SUPER TYPE: " + dotted name + " (of " + class + ")"
 extern const char* const kLogFileNameTaken;     // "FILE NAME TAKEN: " + the names of a class's files
+extern const char* const kLogCppNameTaken;      // "C++ NAME TAKEN: " + the C++ names of a class
+extern const char* const kLogSuperTypeCycle;    // "SUPER TYPE CYCLE: " + dotted name + " is its own super type..."
+extern const char* const kLogNameRefused;       // "CLASS NAME REFUSED: " + dotted name + ": " + why
 
 // "/KAVRIN.LOG": the log's name with its leading separator. The user is told the name without
 // its first character. A copy of the process-wide name; before it is built and after it is

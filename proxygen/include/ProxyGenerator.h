@@ -79,6 +79,10 @@ class ProxyGenerator {
   // it (`problem` empty) or its class file cannot be read (`problem` says why). What it and its
   // own super types contribute is missing; recorded in m_walkProblems.
   virtual void superTypeMissing(const std::string& superType, const std::string& problem);
+  // The walker's report of a super type ('/'-separated) that a chain of super types leads back to
+  // (malformed class files: no JVM loads the class): the chain is cut there. Recorded in
+  // m_walkProblems.
+  void superTypeCycle(const std::string& superType);
   // The walker's report of a class-file tree it cannot walk whole: the tree of the super type
   // `typeName` ('/'-separated), or of the class itself when it is empty. Recorded in
   // m_walkProblems.
@@ -108,8 +112,9 @@ class ProxyGenerator {
   // Static final primitive fields with a writable constant value.
   void listConstants(FieldLineMap& lines);
 
-  // Whether a constant's value can be written as a C++ literal: NaN and the infinities of
-  // float and double constants cannot.
+  // Whether a constant's value is written in C++: one of the kind its type takes. NaN and the
+  // infinities are (through ::std::numeric_limits), except those of java.lang.Float and
+  // java.lang.Double themselves.
   bool isConstantWritable(const FieldDescriptor& field) const;
   // A static final field of a primitive non-array type with a writable constant value and no '$'
   // in its name.
@@ -213,6 +218,11 @@ class ProxyGenerator {
   bool isWrittenConstant(const FieldDescriptor& field) const;
   // Whether the method gets a native skeleton instead of a proxy body.
   bool hasNativeSkeleton(const MethodDescriptor& method) const;
+  // The parameters of a proxy constructor of the Java constructor with the descriptor: "T0 p0,
+  // T1 p1". A proxy made of one object wraps it, so a Java constructor of one parameter that
+  // takes any object or one of the class (AtomicReference(Object), Some(Object), X(X)) is reached
+  // with ::jni_helpers::construct first: "::jni_helpers::Construct, T0 p0".
+  std::string constructorParameters(const std::string& descriptor) const;
 
   // --- Helpers of the file writers --------------------------------------------------------
   // directory + the class name with '.' made '_' + suffix (the stem of ".h" and ".cpp"), or
@@ -220,9 +230,11 @@ class ProxyGenerator {
   // that kind (GenerationFiles.h).
   std::string outputStem(const std::string& directory, const std::string& suffix) const;
   // Deletes streams left from an earlier call, then opens stem ".h" and ".cpp" (created or
-  // emptied), the header first. When either is not open, logs "FAILED TO WRITE:" + path for each
-  // one that is not (header first) in the directory's log, deletes both streams and returns
-  // false.
+  // emptied), the header first. A class name whose simple name is empty (it ends in '.' or '/')
+  // is refused with the log line "CLASS NAME REFUSED: " + name + ": its simple name is empty",
+  // and nothing is opened. When either is not open, logs "FAILED TO WRITE:" + path for each
+  // one that is not (header first) in the directory's log, removes the one that was created
+  // (logged as not written too), deletes both streams and returns false.
   bool openOutputFiles(const std::string& directory, const std::string& suffix);
   // Writes, closes and deletes both streams; false when a file could not be written whole (then
   // neither is kept, and each is logged, GeneratedFile.h).
@@ -248,6 +260,8 @@ class ProxyGenerator {
   // What the last walk could not read, as log lines, each once: "MISSING SUPER TYPE: <dotted
   // super type> (of <class>)" for a super type that cannot be loaded, preceded by "Cannot
   // process Bytecode: <dotted super type>: <why>" when its class file is there but unreadable;
+  // "SUPER TYPE CYCLE: <dotted super type> is its own super type (of <class>)" for a chain of
+  // super types that leads back to a type on it;
   // "Cannot process Bytecode: <dotted type>: <error>" for a tree that cannot be walked whole.
   std::vector<std::string> m_walkProblems;
   // A writer logged that the files it wrote lack something (m_walkProblems, or the super types
@@ -283,7 +297,7 @@ void genBanner(std::ostream& out);
 // Writes directory + "defproxies.h" and "defproxies.cpp": one default proxy class per emitted C++
 // name of referencedClasses, and the includes of every generated proxy, implementation and
 // delegator header. False, with "FAILED TO WRITE:" lines in the directory's log for each file
-// that cannot be opened, when either cannot be opened.
+// that cannot be opened, when either cannot be opened; neither file is then kept.
 bool genDefProxies(std::string directory, bool includeStdafx);
 
 // Class entries of a .zip, .jar or .jmod archive (any case of the suffix), in archive order, each

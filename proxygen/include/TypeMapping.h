@@ -56,16 +56,21 @@ std::string takeMemberName(std::set<std::string>& taken, const std::string& key)
 // name split at '.' and ';', each part through substituteName, joined with "."; ";" appended
 // when the name holds one. A name without parts comes back unchanged.
 std::string substituteQualifiedName(const std::string& name);
-// The text after the last '.' (the whole name when there is none), through substituteName.
+// The C++ name of a class (dotted name): the text after the last '.' (the whole name when there
+// is none) through substituteName, or, when the substitutions do not name it, the name of its own
+// that the generation published on the thread gave the class (GenerationFiles.h).
 std::string simpleCppName(const std::string& dottedName);
 // The C++ namespace of a package part: substituteName, and "std_" for std (a namespace std
 // among the generated ones would hide the standard library from the code inside them).
 std::string namespaceName(const std::string& part);
 // The C++ qualified name of a dotted Java class name: its package parts through namespaceName
-// and its simple name through substituteName, joined with "::" (a.b$C gives a::b_C). The proxy
+// and its simple name as simpleCppName gives it, joined with "::" (a.b$C gives a::b_C). The proxy
 // headers name their namespaces and classes the same way, so references and declarations agree
-// under substitutions.
+// under substitutions and in a generation that gives classes names of their own.
 std::string cppQualifiedName(const std::string& dottedName);
+// The same without the names of their own that a generation gives classes: the name the class is
+// given by its own.
+std::string givenCppQualifiedName(const std::string& dottedName);
 
 // --- Descriptor tools -------------------------------------------------------------------------
 // The number of leading '[' (0 for an empty descriptor).

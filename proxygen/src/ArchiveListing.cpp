@@ -65,7 +65,10 @@ int listArchiveClasses(std::string path, std::vector<std::string>* out, std::str
     if (rc != UNZ_OK) break;
     std::string entry(name.data(), std::min<std::size_t>(info.size_filename, name.size() - 1));
     const bool isClass = entry.size() > 6 && entry.compare(entry.size() - 6, 6, ".class") == 0;
-    if (!isClass || entry.compare(0, prefix.size(), prefix) != 0 || !seen.insert(entry).second) continue;
+    // The variants of a multi-release jar (META-INF/versions/N/...) are its classes for later
+    // JVMs, read in place of the base entries: no classes of their own.
+    const bool versioned = entry.compare(0, 18, "META-INF/versions/") == 0;
+    if (!isClass || versioned || entry.compare(0, prefix.size(), prefix) != 0 || !seen.insert(entry).second) continue;
     kept.push_back(entry.substr(prefix.size()));
   }
   unzClose(zip);

@@ -1341,13 +1341,22 @@ const char* const kMacros[] = {
     "va_start",
 };
 
-// Every name of the three tables.
+// Macros that build systems and project settings commonly define on the command line (-DDEBUG,
+// /D "WIN32", a Release configuration's RELEASE), whatever the headers hold. _DEBUG, _WIN32,
+// _UNICODE and their kin are covered by the reserved prefix, linux and unix by the compilers'
+// table above.
+const char* const kBuildMacros[] = {
+    "DEBUG", "NDEBUG", "RELEASE", "UNICODE", "WIN32", "WIN64",
+};
+
+// Every name of the four tables.
 const std::unordered_set<std::string>& reservedNames() {
   static const std::unordered_set<std::string> names = [] {
     std::unordered_set<std::string> all;
     for (const char* name : kKeywords) all.insert(name);
     for (const char* name : kGeneratedCodeNames) all.insert(name);
     for (const char* name : kMacros) all.insert(name);
+    for (const char* name : kBuildMacros) all.insert(name);
     return all;
   }();
   return names;

@@ -12,6 +12,9 @@ const char* const kLogCannotProcess = "Cannot process Bytecode: ";
 const char* const kLogFailedToWrite = "FAILED TO WRITE:";
 const char* const kLogMissingSuperType = "MISSING SUPER TYPE: ";
 const char* const kLogFileNameTaken = "FILE NAME TAKEN: ";
+const char* const kLogCppNameTaken = "C++ NAME TAKEN: ";
+const char* const kLogSuperTypeCycle = "SUPER TYPE CYCLE: ";
+const char* const kLogNameRefused = "CLASS NAME REFUSED: ";
 
 namespace {
 const char kLogFileNameText[] = "/KAVRIN.LOG";

@@ -45,10 +45,13 @@ void listFieldSet(const std::set<FieldDescriptor>& fields, FieldLineMap& lines, 
 // A constant is written only when it is of the kind that the field's type takes (int for boolean,
 // byte, char, short and int; long, float, double and String for their own types): a class file
 // that pairs them otherwise is malformed, and the text of a string must never stand where the
-// generated code expects a number. NaN and the infinities have no portable C++ literal.
+// generated code expects a number. NaN and the infinities are written through
+// ::std::numeric_limits, except those of java.lang.Float and java.lang.Double themselves (NaN,
+// POSITIVE_INFINITY, NEGATIVE_INFINITY), which are left out.
 bool ProxyGenerator::isConstantWritable(const FieldDescriptor& field) const {
   const ConstValue& value = field.getConstValue();
   const std::string type = field.getType();
+  const bool wrapper = m_javaClassName == "java.lang.Float" || m_javaClassName == "java.lang.Double";
   switch (value.getKind()) {
     case ConstValue::kNone:
       return true;
@@ -57,9 +60,9 @@ bool ProxyGenerator::isConstantWritable(const FieldDescriptor& field) const {
     case ConstValue::kLong:
       return type == "J";
     case ConstValue::kFloat:
-      return type == "F" && std::isfinite(value.getFloat());
+      return type == "F" && (std::isfinite(value.getFloat()) || !wrapper);
     case ConstValue::kDouble:
-      return type == "D" && std::isfinite(value.getDouble());
+      return type == "D" && (std::isfinite(value.getDouble()) || !wrapper);
     default:
       return type == "Ljava/lang/String;";
   }

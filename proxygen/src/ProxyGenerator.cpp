@@ -175,6 +175,11 @@ void ProxyGenerator::superTypeMissing(const std::string& superType, const std::s
   addOnce(m_walkProblems, kLogMissingSuperType + dotted + " (of " + m_javaClassName + ")");
 }
 
+void ProxyGenerator::superTypeCycle(const std::string& superType) {
+  addOnce(m_walkProblems, kLogSuperTypeCycle + replaceChar(superType, '/', '.') + " is its own super type (of " +
+                              m_javaClassName + ")");
+}
+
 void ProxyGenerator::walkError(const std::string& typeName, const std::string& error) {
   const std::string dotted = typeName.empty() ? m_javaClassName : replaceChar(typeName, '/', '.');
   addOnce(m_walkProblems, kLogCannotProcess + dotted + ": " + error);
@@ -273,6 +278,12 @@ std::string ProxyGenerator::outputStem(const std::string& directory, const std::
 bool ProxyGenerator::openOutputFiles(const std::string& directory, const std::string& suffix) {
   deleteStream(m_pHeader);
   deleteStream(m_pSource);
+  // A C++ class needs a name: a class name that ends in a separator has none (no JVM loads such
+  // a class either).
+  if (m_javaClassName.empty() || m_javaClassName.back() == '.' || m_javaClassName.back() == '/') {
+    appendLogLine(directory, kLogNameRefused + m_javaClassName + ": its simple name is empty");
+    return false;
+  }
   const std::string stem = outputStem(directory, suffix);
   const std::string headerPath = stem + ".h";
   const std::string sourcePath = stem + ".cpp";
@@ -285,6 +296,9 @@ bool ProxyGenerator::openOutputFiles(const std::string& directory, const std::st
   if (!headerOpen) lines.push_back(kLogFailedToWrite + headerPath);
   if (!sourceOpen) lines.push_back(kLogFailedToWrite + sourcePath);
   appendLogLines(directory, lines);
+  // Neither file is kept: the one that was created goes too (and is logged as not written).
+  m_pHeader->discard();
+  m_pSource->discard();
   deleteStream(m_pHeader);
   deleteStream(m_pSource);
   return false;

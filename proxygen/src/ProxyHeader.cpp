@@ -106,6 +106,13 @@ bool ProxyGenerator::hasNativeSkeleton(const MethodDescriptor& method) const {
   return m_bImplementNatives && m_nativeNames.count(method.getName() + method.getSignature()) != 0;
 }
 
+std::string ProxyGenerator::constructorParameters(const std::string& descriptor) const {
+  const std::string parameters = numberedParameters(methodHelperParams(descriptor));
+  const std::string own = "(L" + replaceChar(m_javaClassName, '.', '/') + ";)V";
+  if (descriptor == "(Ljava/lang/Object;)V" || descriptor == own) return "::jni_helpers::Construct, " + parameters;
+  return parameters;
+}
+
 // --- Unique names -------------------------------------------------------------------------------
 
 void ProxyGenerator::makeFieldNames() {
@@ -330,11 +337,14 @@ void ProxyGenerator::genStandardCode() {
       out << m2 << "static ::jni_helpers::LookupSite _class;\n";
       out << m2 << "clazz = ::jni_helpers::ProxyLookup::proxyClass(_class, _clazzName);\n";
     };
+    // A proxy made of an object holds that object, which must be of its class.
+    const std::string checkInstance = "::jni_helpers::ProxyLookup::checkInstance(";
     // Form A: from a Java reference.
     auto fromReference = [&]() {
       out << m << cls << "(const jobject _peerObj):JObject_t(_peerObj),clazz(0){\n";
       genTry(m1, out);
       classLookup();
+      out << m2 << checkInstance << "_peerObj, clazz, _clazzName);\n";
       out << m2 << simple << "_init();\n";
       genCatch(m1, context, out);
       out << m << "};\n";
@@ -361,6 +371,7 @@ void ProxyGenerator::genStandardCode() {
       out << m << cls << "(const JObject_t& o):JObject_t(o),clazz(0){\n";
       genTry(m1, out);
       classLookup();
+      out << m2 << checkInstance << "o, clazz, _clazzName);\n";
       out << m2 << simple << "_init();\n";
       genCatch(m1, context, out);
       out << m << "};\n";
@@ -387,6 +398,7 @@ void ProxyGenerator::genStandardCode() {
 
     out << m << cls << "& operator = (const jobject o){\n";
     genTry(m1, out);
+    out << m2 << checkInstance << "o, clazz, _clazzName);\n";
     out << m2 << "Assign(o);\n";
     genCatch(m1, context + "::operator =", out);
     out << m1 << "return *this;\n";
@@ -412,6 +424,7 @@ void ProxyGenerator::genStandardCode() {
     out << "#endif\n";
 
     out << m << cls << "& operator = (const JObject_t& o){\n";
+    out << m1 << checkInstance << "o, clazz, _clazzName);\n";
     out << m1 << "Assign(o);\n";
     out << m1 << "return *this;\n";
     out << m << "}\n";
@@ -436,7 +449,7 @@ void ProxyGenerator::genConstructorDecls() {
       out << m << "// " << javaAccessWord(flags) << staticFinalWords(flags)
           << cppCommentText(m_javaClassName + "(" + numberedParameters(jmethodParams(constructor.getSignature())))
           << ");\n";
-      out << m << st << cls << "(" << numberedParameters(methodHelperParams(constructor.getSignature())) << ");\n";
+      out << m << st << cls << "(" << constructorParameters(constructor.getSignature()) << ");\n";
     }
   });
 }

@@ -12,6 +12,8 @@
 #include "JavaTypes.h"
 #include "TypeMapping.h"
 
+#include <cmath>
+
 namespace {
 
 // Bound to the shared unit, not copied from it: a copy made while the globals of the
@@ -47,10 +49,31 @@ void writeMemberLookup(std::ostream& out, bool isStatic, bool isField, const std
   out << text;
 }
 
-// A floating constant keeps a floating literal ("-0" would be the integer 0 and lose the sign).
-std::string floatingLiteral(std::string literal) {
+// The C++ text of a floating constant: a floating literal ("-0" would be the integer 0 and lose
+// the sign), or for NaN and the infinities, which no literal writes, ::std::numeric_limits.
+template <typename Number>
+std::string floatingLiteral(Number value, std::string literal, const char* type) {
+  if (std::isnan(value)) return std::string("::std::numeric_limits<") + type + ">::quiet_NaN()";
+  if (std::isinf(value)) return std::string(value < 0 ? "-" : "") + "::std::numeric_limits<" + type + ">::infinity()";
   if (literal.find_first_of(".eEn") == std::string::npos) literal += ".0";
   return literal;
+}
+
+// The C++ text of a constant's value.
+std::string constantLiteral(const ConstValue& value) {
+  switch (value.getKind()) {
+    case ConstValue::kFloat:
+      return floatingLiteral(value.getFloat(), value.toLiteral(), "jfloat");
+    case ConstValue::kDouble:
+      return floatingLiteral(value.getDouble(), value.toLiteral(), "jdouble");
+    default:
+      return value.toLiteral();
+  }
+}
+
+bool isNonFinite(const ConstValue& value) {
+  return (value.getKind() == ConstValue::kFloat && !std::isfinite(value.getFloat())) ||
+         (value.getKind() == ConstValue::kDouble && !std::isfinite(value.getDouble()));
 }
 
 }  // namespace
@@ -61,6 +84,12 @@ void ProxyGenerator::genSourceHead(bool includeStdafx) {
   const std::string q = qualifiedProxyName();
   if (includeStdafx) out << "#include \"stdafx.h\"\n";
   out << "#include \"defproxies.h\"\n";
+  for (const FieldDescriptor& field : m_fields) {
+    if (isWrittenConstant(field) && isNonFinite(field.getConstValue())) {
+      out << "#include <limits>\n";
+      break;
+    }
+  }
   out << "\n";
   out << "const char* " << q << "::_clazzName = " << cppStringLiteral(replaceDelimiters(m_javaClassName, ".", "/"))
       << ";\n";
@@ -89,11 +118,8 @@ void ProxyGenerator::genConstantDefs() {
   const std::string q = qualifiedProxyName();
   for (const FieldDescriptor& field : m_fields) {
     if (!isWrittenConstant(field)) continue;
-    std::string literal = field.getConstValue().toLiteral();
-    const uint8_t kind = field.getConstValue().getKind();
-    if (kind == ConstValue::kFloat || kind == ConstValue::kDouble) literal = floatingLiteral(literal);
     out << "const " << cppTypeName(field.getType(), false) << " " << q << "::" << fieldCppName(field) << " = "
-        << literal << ";\n";
+        << constantLiteral(field.getConstValue()) << ";\n";
   }
 }
 
@@ -161,8 +187,7 @@ void ProxyGenerator::genConstructor(const MethodDescriptor& constructor) {
   const std::string id = m_methodNames["<init>" + descriptor] + "_ID";
 
   out << "\n";
-  out << q << "::" << simple << proxySuffix << "(" << numberedParameters(methodHelperParams(descriptor))
-      << ") : clazz(0) {\n";
+  out << q << "::" << simple << proxySuffix << "(" << constructorParameters(descriptor) << ") : clazz(0) {\n";
   genTry(I, out);
   // The class is held by the runtime: the proxy never deletes it.
   out << I << I << "static ::jni_helpers::LookupSite _class;\n";

@@ -44,6 +44,8 @@ bool genDefProxies(std::string directory, bool includeStdafx) {
     if (!header.is_open()) lines.push_back(kLogFailedToWrite + headerPath);
     if (!source.is_open()) lines.push_back(kLogFailedToWrite + sourcePath);
     appendLogLines(directory, lines);
+    header.discard();
+    source.discard();
     return false;
   }
 
@@ -75,7 +77,8 @@ bool genDefProxies(std::string directory, bool includeStdafx) {
     std::vector<std::string> parts;
     splitString(&parts, className, ".");
     if (parts.empty()) continue;
-    const std::string n = substituteName(parts.back());
+    // Under the name of its own that the generation may have given the class.
+    const std::string n = simpleCppName(replaceDelimiters(className, ".", "."));
     parts.pop_back();
     std::string qualified = "CPP_Java_Bridge::";
     for (const std::string& part : parts) qualified += namespaceName(part) + "::";

@@ -2,6 +2,7 @@
 
 #include "CppNames.h"
 #include "GeneratedText.h"
+#include "GenerationFiles.h"
 #include "JavaTypes.h"
 #include "Utf8.h"
 
@@ -135,9 +136,24 @@ std::string substituteQualifiedName(const std::string& name) {
   return out;
 }
 
+namespace {
+
+// The name of its own that the published generation gave the class, or null; a substitution of
+// the simple name wins.
+const std::string* ownCppName(const std::string& dottedName, const std::string& simpleName) {
+  const GenerationFiles* generation = publishedGeneration();
+  if (!generation || !generation->renamesClasses()) return nullptr;
+  if (nameSubstitutions && nameSubstitutions->count(simpleName)) return nullptr;
+  return generation->ownCppName(dottedName);
+}
+
+}  // namespace
+
 std::string simpleCppName(const std::string& dottedName) {
   const std::size_t dot = dottedName.rfind('.');
-  return substituteName(dot == std::string::npos ? dottedName : dottedName.substr(dot + 1));
+  const std::string simple = dot == std::string::npos ? dottedName : dottedName.substr(dot + 1);
+  if (const std::string* own = ownCppName(dottedName, simple)) return *own;
+  return substituteName(simple);
 }
 
 std::string namespaceName(const std::string& part) {
@@ -147,14 +163,34 @@ std::string namespaceName(const std::string& part) {
   return name;
 }
 
-std::string cppQualifiedName(const std::string& dottedName) {
+namespace {
+
+// The namespaces of a dotted name joined with "::", each followed by "::"; `simple` gets the last
+// part.
+std::string cppScope(const std::string& dottedName, std::string& simple) {
   std::string out;
-  std::string part;
+  simple.clear();
   forEachPart(dottedName, ".", [&](std::size_t begin, std::size_t end) {
-    if (!part.empty()) out += namespaceName(part) + "::";
-    part = dottedName.substr(begin, end - begin);
+    if (!simple.empty()) out += namespaceName(simple) + "::";
+    simple = dottedName.substr(begin, end - begin);
   });
-  return part.empty() ? out : out + substituteName(part);
+  return out;
+}
+
+}  // namespace
+
+std::string givenCppQualifiedName(const std::string& dottedName) {
+  std::string simple;
+  const std::string scope = cppScope(dottedName, simple);
+  return simple.empty() ? scope : scope + substituteName(simple);
+}
+
+std::string cppQualifiedName(const std::string& dottedName) {
+  std::string simple;
+  const std::string scope = cppScope(dottedName, simple);
+  if (simple.empty()) return scope;
+  const std::string* own = ownCppName(dottedName, simple);
+  return scope + (own ? *own : substituteName(simple));
 }
 
 // --- Descriptor tools -------------------------------------------------------------------------
@@ -214,6 +250,16 @@ struct MappedType {
   std::string referenced;
 };
 
+// A class as referencedClasses records it for the default class that stands for it: the dotted
+// name with '$' made '_', or with the name of its own that the generation gave it.
+std::string recordedClassName(const std::string& dotted) {
+  const std::size_t dot = dotted.rfind('.');
+  const std::string simple = dot == std::string::npos ? dotted : dotted.substr(dot + 1);
+  if (const std::string* own = ownCppName(dotted, simple))
+    return (dot == std::string::npos ? std::string() : dotted.substr(0, dot + 1)) + *own;
+  return replaceChar(dotted, '$', '_');
+}
+
 MappedType mapCppType(const std::string& descriptor, bool plain) {
   if (descriptor.empty()) return {descriptor};
   const char c = descriptor[0];
@@ -228,7 +274,7 @@ MappedType mapCppType(const std::string& descriptor, bool plain) {
     if (plain || descriptor.back() != ';' || descriptor.size() < 2) return {"jobject"};
     const std::string dotted = replaceChar(descriptor.substr(1, descriptor.size() - 2), '/', '.');
     if (dotted == "java.lang.String") return {"jstring"};
-    return {"CPP_Java_Bridge::" + cppQualifiedName(dotted), true, replaceChar(dotted, '$', '_')};
+    return {"CPP_Java_Bridge::" + cppQualifiedName(dotted), true, recordedClassName(dotted)};
   }
   return {descriptor};
 }
@@ -243,7 +289,7 @@ MappedType mapHelperType(const std::string& descriptor, bool plain, bool stringH
     if (primitive && *primitive->helperArray)
       base = primitive->helperArray;
     else if (element.size() >= 2 && element[0] == 'L' && element.back() == ';')
-      base = element.substr(1, element.size() - 2) + "Array";
+      base = recordedClassName(element.substr(1, element.size() - 2)) + "Array";
     else
       base = element;
     const std::string name = base + std::to_string(dims) + "D";
@@ -255,9 +301,13 @@ MappedType mapHelperType(const std::string& descriptor, bool plain, bool stringH
 }
 
 // The same descriptors and names come back for every member that uses them. Without name
-// substitutions what is made of them depends on the text alone, so each thread keeps what it made
-// (and forgets it all when it has kept many).
-bool withoutSubstitutions() { return !nameSubstitutions || nameSubstitutions->empty(); }
+// substitutions and names of their own that a generation gives classes, what is made of them
+// depends on the text alone, so each thread keeps what it made (and forgets it all when it has
+// kept many).
+bool withoutSubstitutions() {
+  const GenerationFiles* generation = publishedGeneration();
+  return (!nameSubstitutions || nameSubstitutions->empty()) && (!generation || !generation->renamesClasses());
+}
 
 template <typename Value, typename Make>
 const Value& remembered(std::unordered_map<std::string, Value>& memory, const std::string& key, Make make) {

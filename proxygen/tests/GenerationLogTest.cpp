@@ -2,6 +2,7 @@
 // class entries of archives.
 #include "GenerationFiles.h"
 #include "GenerationLog.h"
+#include "HostileClasses.h"
 #include "ProxygenTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -97,13 +98,16 @@ TEST(OutputFiles, FileThatCannotBeOpenedIsLogged) {
   EXPECT_FALSE(gen.openOutputFiles(project, proxySuffix));
   EXPECT_EQ(gen.m_pHeader, nullptr);
   EXPECT_EQ(gen.m_pSource, nullptr);
-  EXPECT_TRUE(std::filesystem::exists(project + "p_AJNIProxy.h")) << "the header was created empty";
-  EXPECT_EQ(kavrin_test::readFile(project + "/KAVRIN.LOG"), "FAILED TO WRITE:" + project + "p_AJNIProxy.cpp\n");
+  // Neither file is kept: the header, which could be created, goes too.
+  EXPECT_FALSE(std::filesystem::exists(project + "p_AJNIProxy.h"));
+  const std::string bothLogged =
+      "FAILED TO WRITE:" + project + "p_AJNIProxy.cpp\nFAILED TO WRITE:" + project + "p_AJNIProxy.h\n";
+  EXPECT_EQ(kavrin_test::readFile(project + "/KAVRIN.LOG"), bothLogged);
 
   // Both: two lines, header first.
   ProxyGenerator nowhere("p.A");
   EXPECT_FALSE(nowhere.openOutputFiles(project + "no/such/", delegatorSuffix));
-  EXPECT_EQ(kavrin_test::readFile(project + "/KAVRIN.LOG"), "FAILED TO WRITE:" + project + "p_AJNIProxy.cpp\n");
+  EXPECT_EQ(kavrin_test::readFile(project + "/KAVRIN.LOG"), bothLogged);
   std::filesystem::create_directories(project + "sub");
   std::filesystem::create_directory(project + "sub/p_AJNIDelegator.h");
   std::filesystem::create_directory(project + "sub/p_AJNIDelegator.cpp");
@@ -214,6 +218,42 @@ TEST(WalkClass, NoTreeMeansFailure) {
   EXPECT_TRUE(top.m_packageParts.empty());
 }
 
+// Class files that no JVM loads: super types that lead back to the class, and a class name with
+// an empty simple name. Each is told in the log; neither becomes C++ that does not compile.
+TEST(WalkClass, CyclicSuperTypesAndAnEmptySimpleNameAreLogged) {
+  CleanGlobals clean;
+  TempDir dir("kavrin-cycle");
+  const std::string classes = dir.file("classes");
+  hostile::ClassFileMaker a("cyc/A", "cyc/B");
+  a.field(hostile::kPublic, "a", "I");
+  hostile::ClassFileMaker b("cyc/B", "cyc/A");
+  b.field(hostile::kPublic, "b", "I");
+  hostile::ClassFileMaker unnamed("empty/");
+  for (const hostile::ClassFileMaker* maker : {&a, &b, &unnamed}) hostile::writeClass(classes, *maker);
+  proxygen_test::useJdkAndFixtures();
+  ClassRepository::addModule(classes);
+  const std::string project = dir.path() + "/";
+
+  ProxyGenerator cyclic("cyc.A");
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(cyclic.genProxy(project, false));
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_TRUE(cyclic.m_bIncomplete) << "a problem of the run";
+  EXPECT_NE(kavrin_test::readFile(project + "cyc_AJNIProxy.h").find("get_b()"), std::string::npos);
+
+  ProxyGenerator probe;
+  probe.loadClass("empty/", "");
+  ASSERT_FALSE(probe.m_bClassMissing);
+  EXPECT_EQ(probe.getClassName(), "empty.");
+  ProxyGenerator empty(probe.getClassName());
+  EXPECT_FALSE(empty.genProxy(project, false));
+  EXPECT_FALSE(std::filesystem::exists(project + "empty_JNIProxy.h"));
+  EXPECT_FALSE(std::filesystem::exists(project + "empty_JNIProxy.cpp"));
+  EXPECT_EQ(kavrin_test::readFile(project + "KAVRIN.LOG"),
+            "SUPER TYPE CYCLE: cyc.A is its own super type (of cyc.A)\n"
+            "CLASS NAME REFUSED: empty.: its simple name is empty\n");
+}
+
 TEST(LoadClass, FactsOfTheLoadedClass) {
   CleanGlobals clean;
   proxygen_test::useJdkAndFixtures();
@@ -268,6 +308,21 @@ void writeZip(const std::string& path, const std::vector<std::pair<std::string, 
   ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
 }
 
+// The class file of public class <package>.<name> compiled in dir/<tag>: its one method of its
+// own is <tag>Only(), and its main prints the tag.
+std::vector<uint8_t> classVariant(const TempDir& dir, const std::string& package, const std::string& name,
+                                  const std::string& tag) {
+  const std::string source = dir.path() + "/" + tag + "/" + name + ".java";
+  kavrin_test::writeFile(source, "package " + package + "; public class " + name + " { public int " + tag +
+                                     "Only() { return 0; } public static void main(String[] a) { "
+                                     "System.out.println(\"" +
+                                     tag + "\"); } }");
+  const kavrin_test::CommandResult javac =
+      kavrin_test::runCommand({kavrin_test::kJavac, "--release", "8", "-d", dir.path() + "/" + tag, source});
+  EXPECT_EQ(javac.exitCode, 0) << javac.output;
+  return kavrin_test::readFileBytes(dir.path() + "/" + tag + "/" + package + "/" + name + ".class");
+}
+
 }  // namespace
 
 // A jar that holds one class twice: java loads its last entry, and so the listing, the repository
@@ -276,18 +331,8 @@ TEST(ArchiveListing, AClassStoredTwiceIsTheEntryTheJvmLoads) {
   CleanGlobals clean;
   TempDir dir("kavrin-twice");
   std::vector<std::pair<std::string, std::vector<uint8_t>>> entries;
-  for (const std::string version : {"first", "second"}) {
-    const std::string source = dir.path() + "/" + version + "/Twin.java";
-    kavrin_test::writeFile(source, "package twice; public class Twin { public int " + version +
-                                       "Only() { return 0; } public static void main(String[] a) { "
-                                       "System.out.println(\"" +
-                                       version + "\"); } }");
-    const kavrin_test::CommandResult javac =
-        kavrin_test::runCommand({kavrin_test::kJavac, "--release", "8", "-d", dir.path() + "/" + version, source});
-    ASSERT_EQ(javac.exitCode, 0) << javac.output;
-    entries.emplace_back("twice/Twin.class",
-                         kavrin_test::readFileBytes(dir.path() + "/" + version + "/twice/Twin.class"));
-  }
+  for (const std::string version : {"first", "second"})
+    entries.emplace_back("twice/Twin.class", classVariant(dir, "twice", "Twin", version));
   const std::string jar = dir.path() + "/twice.jar";
   writeZip(jar, entries);
   EXPECT_EQ(kavrin_test::runJava(jar, {"twice.Twin"}).output, "second\n");
@@ -308,6 +353,61 @@ TEST(ArchiveListing, AClassStoredTwiceIsTheEntryTheJvmLoads) {
   const std::string header = kavrin_test::readFile(dir.path() + "/twice_TwinJNIProxy.h");
   EXPECT_NE(header.find("secondOnly"), std::string::npos);
   EXPECT_EQ(header.find("firstOnly"), std::string::npos);
+}
+
+// A multi-release jar made here: JDK 17 loads its versions/17 variant (not 9's, not 21's), so the
+// listing names the class once, and the repository and the proxy take that variant; a JDK 8 home,
+// or a jar whose manifest does not say Multi-Release, gives the base entry.
+TEST(ArchiveListing, AMultiReleaseJarGivesTheVariantTheJvmLoads) {
+  CleanGlobals clean;
+  TempDir dir("kavrin-mrjar");
+  auto variant = [&](const std::string& version) { return classVariant(dir, "mr", "Versioned", "v" + version); };
+  const std::vector<uint8_t> base = variant("8");
+  auto makeJar = [&](const std::string& name, const std::string& manifest) {
+    const std::string text = "Manifest-Version: 1.0\r\n" + manifest + "Created-By: the test\r\n\r\n";
+    writeZip(dir.path() + "/" + name, {{"META-INF/MANIFEST.MF", std::vector<uint8_t>(text.begin(), text.end())},
+                                       {"mr/Versioned.class", base},
+                                       {"META-INF/versions/9/mr/Versioned.class", variant("9")},
+                                       {"META-INF/versions/21/mr/Versioned.class", variant("21")},
+                                       {"META-INF/versions/17/mr/Versioned.class", variant("17")}});
+    return dir.path() + "/" + name;
+  };
+  const std::string jar = makeJar("mr.jar", "multi-release: TRUE\r\n");
+  const std::string plain = makeJar("plain.jar", "");
+  ASSERT_EQ(kavrin_test::runJava(jar, {"mr.Versioned"}).output, "v17\n");
+
+  std::vector<std::string> listed;
+  EXPECT_EQ(listArchiveClasses(jar, &listed), 1);
+  EXPECT_EQ(listed, std::vector<std::string>{"mr/Versioned.class"});
+
+  auto onlyMethod = [](const std::string& module) {
+    ClassRepository::addModule(module);
+    ProxyGenerator members("mr.Versioned");
+    members.loadMembers();
+    MethodLineMap methods;
+    members.listMethods(methods);
+    std::string names;
+    for (const auto& line : methods)
+      if (line.first.find("Only()") != std::string::npos) names += line.first;
+    return names;
+  };
+  proxygen_test::useJdkAndFixtures();
+  EXPECT_EQ(ClassRepository::runtimeVersion(), 17);
+  EXPECT_EQ(onlyMethod(jar), "public int v17Only();");
+  ASSERT_TRUE(ProxyGenerator("mr.Versioned").genProxy(dir.path() + "/", false));
+  EXPECT_NE(kavrin_test::readFile(dir.path() + "/mr_VersionedJNIProxy.h").find("v17Only"), std::string::npos);
+  // No class of its own is found under the versioned name.
+  ClassRepository loader;
+  EXPECT_FALSE(loader.loadClass("META-INF/versions/17/mr/Versioned", jar));
+
+  proxygen_test::useJdkAndFixtures();
+  EXPECT_EQ(onlyMethod(plain), "public int v8Only();");
+
+  const std::string jdk8 = dir.path() + "/jdk8";
+  kavrin_test::writeFile(jdk8 + "/release", std::string("IMPLEMENTOR=\"Someone\"\nJAVA_VERSION=\"1.8.0_402\"\n"));
+  ClassRepository::resetModules(jdk8);
+  EXPECT_EQ(ClassRepository::runtimeVersion(), 8);
+  EXPECT_EQ(onlyMethod(jar), "public int v8Only();");
 }
 
 TEST(ArchiveListing, SuffixCaseDoesNotMatterAsForTheRepository) {

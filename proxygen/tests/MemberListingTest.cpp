@@ -102,7 +102,7 @@ TEST_F(MemberListingTest, FiltersShapeTheLists) {
 TEST_F(MemberListingTest, ConstantsAndFieldsOfEveryKind) {
   ProxyGenerator gen("fixtures.Constants");
   const Lists lists = listsOf(gen);
-  EXPECT_EQ(lists.constants.size(), 25u);
+  EXPECT_EQ(lists.constants.size(), 31u);
   for (const char* line : {"public static final boolean BOOLEAN_TRUE;", "public static final char CHAR_NON_ASCII;",
                            "public static final int INT_MIN;", "public static final long LONG_MAX;",
                            "public static final float FLOAT_MIN;", "public static final double DOUBLE_NEGATIVE_ZERO;"})
@@ -113,12 +113,9 @@ TEST_F(MemberListingTest, ConstantsAndFieldsOfEveryKind) {
                                                            "public static final java.lang.String STRING_NON_ASCII;",
                                                            "public static final java.lang.String STRING_VALUE;",
                                                            "public static int notFinal;"}));
-  // NaN and the infinities are in neither list.
-  for (const auto& entry : lists.constants) {
-    const std::string name = entry.second.getName();
-    EXPECT_EQ(name.find("NAN"), std::string::npos) << name;
-    EXPECT_EQ(name.find("INFINITY"), std::string::npos) << name;
-  }
+  // NaN and the infinities of a class of the user's are constants too.
+  EXPECT_TRUE(has(lists.constants, "public static final float FLOAT_NAN;"));
+  EXPECT_TRUE(has(lists.constants, "public static final double DOUBLE_NEGATIVE_INFINITY;"));
   EXPECT_EQ(lists.constants.count("public static final int INT_VALUE;"), 1u);
   EXPECT_EQ(lists.constants.at("public static final int INT_VALUE;").getConstValue().toLiteral(), "42");
 }

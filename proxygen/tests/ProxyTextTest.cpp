@@ -305,6 +305,13 @@ TEST_F(ProxyText, ConstantsOfFloatingTypes) {
     EXPECT_EQ(d.source.find(std::string("::") + skipped + " ="), std::string::npos) << skipped;
   }
   const Generated c = generate("fixtures.Constants");
+  // NaN and the infinities of a class of the user's have no literal: numeric_limits gives them.
+  EXPECT_NE(c.source.find("#include \"defproxies.h\"\n#include <limits>\n"), std::string::npos);
+  EXPECT_NE(c.header.find("static const jfloat FLOAT_NAN;"), std::string::npos);
+  EXPECT_NE(c.source.find("::FLOAT_NAN = ::std::numeric_limits<jfloat>::quiet_NaN();"), std::string::npos);
+  EXPECT_NE(c.source.find("::DOUBLE_NEGATIVE_INFINITY = -::std::numeric_limits<jdouble>::infinity();"),
+            std::string::npos);
+  EXPECT_EQ(d.source.find("<limits>"), std::string::npos);
   // Negative zero stays a floating literal.
   EXPECT_NE(c.source.find("::DOUBLE_NEGATIVE_ZERO = -0.0;"), std::string::npos);
   EXPECT_NE(c.source.find("::LONG_MIN_ = (-9223372036854775807l-1);"), std::string::npos);
@@ -395,8 +402,9 @@ TEST_F(ProxyText, FileThatCannotBeWrittenIsLogged) {
   ProxyGenerator gen("fixtures.Members");
   EXPECT_FALSE(gen.genProxy(dir.path() + "/", false));
   const std::string log = kavrin_test::readFile(logFilePath(dir.path() + "/"));
-  EXPECT_EQ(log, "FAILED TO WRITE:" + dir.path() + "/fixtures_MembersJNIProxy.h\n");
-  EXPECT_EQ(kavrin_test::readFile(dir.file("fixtures_MembersJNIProxy.cpp")), "");
+  EXPECT_EQ(log, "FAILED TO WRITE:" + dir.path() + "/fixtures_MembersJNIProxy.h\nFAILED TO WRITE:" + dir.path() +
+                     "/fixtures_MembersJNIProxy.cpp\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("fixtures_MembersJNIProxy.cpp")));
   EXPECT_EQ(generatedProxies.count("fixtures.Members"), 0u);
   // A folder that does not exist takes neither file (nor the log).
   ProxyGenerator again("fixtures.Members");

@@ -173,9 +173,10 @@ TEST_F(SharedFiles, FolderThatCannotTakeTheFileIsLogged) {
   referencedClasses.insert("a.B");
   std::filesystem::create_directory(dir.file("defproxies.h"));
   EXPECT_FALSE(genDefProxies(dir.path() + "/", false));
-  EXPECT_EQ(kavrin_test::readFile(logFilePath(dir.path() + "/")), "FAILED TO WRITE:" + dir.path() + "/defproxies.h\n");
-  // Nothing is written to the file that did open.
-  EXPECT_EQ(kavrin_test::readFile(dir.file("defproxies.cpp")), "");
+  // The file that did open is not kept either.
+  EXPECT_EQ(kavrin_test::readFile(logFilePath(dir.path() + "/")),
+            "FAILED TO WRITE:" + dir.path() + "/defproxies.h\nFAILED TO WRITE:" + dir.path() + "/defproxies.cpp\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("defproxies.cpp")));
   // A path under a regular file takes neither; the log there cannot be written either.
   kavrin_test::writeFile(dir.file("plain"), "x");
   EXPECT_FALSE(genDefProxies(dir.file("plain") + "/", false));
@@ -227,6 +228,34 @@ TEST(ProxyDriver, UnreadableClassFilesAndMissingSuperTypesFailTheRun) {
   EXPECT_NE(header.find(" level("), std::string::npos);
   EXPECT_EQ(header.find("middleOnly"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir.file("out/fixtures_ColorJNIProxy.h")));
+}
+
+// names.coincide.Outer$In and Outer_In would both be the C++ class names::coincide::Outer_In:
+// the delegators of a generation (and so its implementations, named the same way) get names of
+// their own, as the proxies do (the fixture set calls those), and compile side by side.
+TEST(LibraryDriver, ClassesWhoseCppNamesWouldCoincideGetNamesOfTheirOwn) {
+  kavrin_test::TempDir dir("kavrin-coincide");
+  const std::string out = dir.file("out") + "/";
+  const kavrin_test::CommandResult r =
+      kavrin_test::runCommand({LIBRARY_DRIVER, "-o", out, "--kind", "delegator", "--jdk", kavrin_test::kJdkHome, "-m",
+                               kavrin_test::kFixtureClasses, "names.coincide.Outer$In", "names.coincide.Outer_In"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  EXPECT_EQ(kavrin_test::readFile(out + "KAVRIN.LOG"),
+            "C++ NAME TAKEN: names::coincide::Outer_In is names.coincide.Outer_In's; names.coincide.Outer$In is "
+            "names::coincide::Outer_In_2\n");
+  const std::string nested = kavrin_test::readFile(out + "names_coincide_Outer$InJNIDelegator.h");
+  EXPECT_NE(nested.find("class Outer_In_2JNIDelegator: "), std::string::npos);
+  EXPECT_NE(nested.find("public CPP_Java_Bridge::names::coincide::Outer_In_2{"), std::string::npos);
+  EXPECT_NE(kavrin_test::readFile(out + "names_coincide_Outer_InJNIDelegator.h").find("class Outer_InJNIDelegator: "),
+            std::string::npos);
+  const std::string jdk = kavrin_test::kJdkHome;
+  for (const char* source : {"names_coincide_Outer$InJNIDelegator.cpp", "names_coincide_Outer_InJNIDelegator.cpp"}) {
+    const kavrin_test::CommandResult compiled =
+        kavrin_test::runCommand({"g++", "-std=c++17", "-Wall", "-Werror", "-fsyntax-only", "-I" + out,
+                                 "-I" + std::string(kavrin_test::kSourceDir) + "/runtime/include",
+                                 "-I" + jdk + "/include", "-I" + jdk + "/include/linux", out + source});
+    EXPECT_EQ(compiled.exitCode, 0) << source << "\n" << compiled.output.substr(0, 3000);
+  }
 }
 
 }  // namespace

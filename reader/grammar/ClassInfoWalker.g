@@ -13,8 +13,8 @@
 // A super type that cannot be loaded is not walked: the generator is told
 // (ProxyGenerator::superTypeMissing), and the walk goes on with the next super type and the
 // class's own members. A super-type chain that leads back to a type on it (malformed class files)
-// is cut there, and so is one that goes on past ClassRepository::kMaxSuperTypeDepth levels (the
-// generator is told).
+// is cut there (ProxyGenerator::superTypeCycle), and so is one that goes on past
+// ClassRepository::kMaxSuperTypeDepth levels (the generator is told).
 
 header "pre_include_hpp" {
 #include "MemberRecords.h"
@@ -58,7 +58,6 @@ header "post_include_cpp" {
 #include <antlr/NoViableAltException.hpp>
 
 #include <algorithm>
-#include <iostream>
 
 ClassInfoWalker::ClassInfoWalker(ProxyGenerator* generator, int level) : ClassInfoWalker()
 {
@@ -286,7 +285,7 @@ void ClassInfoWalker::followSuperType(const antlr::RefAST& classInfo)
 void ClassInfoWalker::followSuperType(const std::string& name)
 {
     if (std::find(m_oChain.begin(), m_oChain.end(), name) != m_oChain.end()) {
-        std::cerr << "cyclic inheritance: " << name << " is its own super type" << std::endl;
+        m_pGenerator->superTypeCycle(name);
         return;
     }
     // Each level is walked on this thread's stack: a hierarchy deeper than the bound is refused.

@@ -17,7 +17,10 @@
 // nothing.
 //
 // An archive that holds one entry name twice gives the last of them, the one the JVM loads (the
-// JDK's zip reader takes a name's last entry in the central directory).
+// JDK's zip reader takes a name's last entry in the central directory). A multi-release jar (its
+// manifest says "Multi-Release: true") gives the entry that the JVM of the modules loads: the one
+// under META-INF/versions/N/ with the highest N from 9 up to that JVM's version (runtimeVersion),
+// else the base entry; an entry under META-INF/versions/ is never a class of its own.
 //
 // Archives are opened once and kept open, with their directories, until the module set is reset
 // or the file changes; loaders on any thread may read them.
@@ -63,12 +66,16 @@ class ClassRepository {
   // a cached tree of the same class. Null on failure ("Wrong Path!" and other parse errors).
   antlr::RefAST loadClassFile(std::string path);
 
-  // Clears the cache, the module set and the generated-class sets; then, for a non-empty JRE
-  // home, adds <home>/lib and its *.zip and *.jar archives, the same for lib/ext and
-  // lib/javaws, the JDK's class library (every <home>/jmods/*.jmod, else the image
+  // Clears the cache, the module set and the generated-class sets and takes the home's JVM
+  // version (runtimeVersion); then, for a non-empty JRE home, adds <home>/lib and its *.zip and *.jar archives, the
+  // same for lib/ext and lib/javaws, the JDK's class library (every <home>/jmods/*.jmod, else the image
   // <home>/lib/modules), ".", and each non-empty ':'-separated piece of CLASSPATH (a piece
   // "dir/*" as the .jar and .JAR files of dir).
   static void resetModules(std::string jreHome);
+  // The feature version of the JVM whose home the modules were last reset from (17 for a JDK 17,
+  // 8 for a JDK 8): its release file's JAVA_VERSION, or 9 for a home without one that has the
+  // class library of JDK 9 or later, 8 for any other; 0 after a reset without a home.
+  static int runtimeVersion();
   // Adds a path to the module set as it is given; an empty path is ignored.
   static void addModule(std::string path);
   // Erases the cached tree of a class (dotted name) if there is one.

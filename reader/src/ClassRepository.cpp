@@ -103,6 +103,7 @@ class LoadUnderWay {
   const bool m_bEntered;
 };
 
+// Whether the text ends in the suffix (given in lower case), in any case.
 bool endsWithIgnoringCase(const std::string& text, const char* suffix) {
   const std::size_t n = std::char_traits<char>::length(suffix);
   if (text.size() < n) return false;
@@ -112,6 +113,33 @@ bool endsWithIgnoringCase(const std::string& text, const char* suffix) {
     if (c != suffix[i]) return false;
   }
   return true;
+}
+
+// Whether the text is the word (in lower case) in any case.
+bool equalsIgnoringCase(const std::string& text, const char* word) {
+  return text.size() == std::char_traits<char>::length(word) && endsWithIgnoringCase(text, word);
+}
+
+// The feature version of the JVM whose modules were set (17 for a JDK 17, 8 for a JDK 8), 0 when
+// none was: which entries of a multi-release jar that JVM loads.
+std::atomic<int> g_runtimeVersion{0};
+
+// The feature version of the Java home: its release file's JAVA_VERSION ("17.0.8" is 17, "1.8.0_362"
+// is 8); without one, 9 for a home with the class library of JDK 9 or later and 8 for any other.
+int javaFeatureVersion(const std::string& home) {
+  std::ifstream release(home + "/release");
+  for (std::string line; std::getline(release, line);) {
+    if (line.compare(0, 13, "JAVA_VERSION=") != 0) continue;
+    std::size_t at = line.find_first_of("0123456789", 13);
+    if (at == std::string::npos) break;
+    if (line.compare(at, 2, "1.") == 0) at += 2;
+    int version = 0;
+    for (; at < line.size() && line[at] >= '0' && line[at] <= '9' && version < 10000; ++at)
+      version = version * 10 + (line[at] - '0');
+    if (version > 0) return version;
+    break;
+  }
+  return jdkClassLibrary(home, false).empty() ? 8 : 9;
 }
 
 // --- Open archives ----------------------------------------------------------------------------
@@ -148,6 +176,8 @@ std::map<std::string, std::unique_ptr<OpenArchive>>& openArchives() {
   return archives;
 }
 
+void takeVersionedEntries(OpenArchive& archive, bool jmod);
+
 // The archive at the path, opened and with its directory read, or null when it cannot be opened.
 // Called with the archives' mutex held.
 OpenArchive* openArchive(const std::string& path) {
@@ -183,6 +213,7 @@ OpenArchive* openArchive(const std::string& path) {
     // A name that stands twice means its last entry, the one the JVM loads.
     archive->entries[std::string(name.data(), length)] = pos;
   }
+  takeVersionedEntries(*archive, isJmodModule(path));
   OpenArchive* opened = archive.get();
   archives[path] = std::move(archive);
   return opened;
@@ -258,6 +289,72 @@ bool readCurrentEntry(unzFile zip, std::vector<unsigned char>& bytes) {
   const int closed = unzCloseCurrentFile(zip);
   return got == size && closed == UNZ_OK &&
          crc32(0L, bytes.data(), static_cast<uInt>(size)) == static_cast<uLong>(info.crc);
+}
+
+// Where a multi-release jar keeps the variants of its entries for later JVMs: versions/N/<entry>.
+const char kVersionsFolder[] = "META-INF/versions/";
+
+// Whether the main section of a manifest says "Multi-Release: true" (names and values without
+// regard to case, as the JDK reads them).
+bool saysMultiRelease(const std::string& manifest) {
+  std::size_t begin = 0;
+  while (begin < manifest.size()) {
+    std::size_t end = manifest.find('\n', begin);
+    if (end == std::string::npos) end = manifest.size();
+    std::string line = manifest.substr(begin, end - begin);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) break;  // the main section ends at the first empty line
+    const std::size_t colon = line.find(':');
+    if (colon != std::string::npos && equalsIgnoringCase(line.substr(0, colon), "multi-release")) {
+      const std::size_t value = line.find_first_not_of(' ', colon + 1);
+      return value != std::string::npos && equalsIgnoringCase(line.substr(value), "true");
+    }
+    begin = end + 1;
+  }
+  return false;
+}
+
+// The versioned entries of an archive are no entries of their own: a JVM never loads a class by
+// such a name. In a multi-release jar a JVM of version V loads an entry from versions/N/ with the
+// highest N from 9 to V, where there is one, instead of the base entry; a JDK 8 JVM, or a jar
+// whose manifest does not say Multi-Release, reads the base entries only.
+void takeVersionedEntries(OpenArchive& archive, bool jmod) {
+  const std::size_t folder = sizeof kVersionsFolder - 1;
+  auto versioned = [&](const std::string& name) { return name.compare(0, folder, kVersionsFolder) == 0; };
+  if (std::none_of(archive.entries.begin(), archive.entries.end(), [&](const auto& e) { return versioned(e.first); }))
+    return;
+  const int runtime = g_runtimeVersion.load();
+  bool multiRelease = false;
+  auto manifest = archive.entries.find("META-INF/MANIFEST.MF");
+  if (!jmod && runtime >= 9 && manifest != archive.entries.end()) {
+    unz64_file_pos pos = manifest->second;
+    std::vector<unsigned char> bytes;
+    multiRelease = unzGoToFilePos64(archive.zip, &pos) == UNZ_OK && readCurrentEntry(archive.zip, bytes) &&
+                   saysMultiRelease(std::string(bytes.begin(), bytes.end()));
+  }
+  // Entry name to the version and position of its variant for this JVM.
+  std::map<std::string, std::pair<int, unz64_file_pos>> variants;
+  for (auto it = archive.entries.begin(); it != archive.entries.end();) {
+    const std::string& name = it->first;
+    if (!versioned(name)) {
+      ++it;
+      continue;
+    }
+    // versions/<N>/<entry>, N in decimal digits.
+    const std::size_t slash = name.find('/', folder);
+    bool numbered = slash != std::string::npos && slash > folder && slash + 1 < name.size();
+    int version = 0;
+    for (std::size_t i = folder; numbered && i < slash; ++i) {
+      numbered = name[i] >= '0' && name[i] <= '9';
+      if (version < 100000) version = version * 10 + (name[i] - '0');
+    }
+    if (multiRelease && numbered && version >= 9 && version <= runtime) {
+      auto& variant = variants[name.substr(slash + 1)];
+      if (version > variant.first) variant = {version, it->second};
+    }
+    it = archive.entries.erase(it);
+  }
+  for (const auto& variant : variants) archive.entries[variant.first] = variant.second.second;
 }
 
 // The contents of a regular file of at most kMaxClassBytes, or false.
@@ -361,6 +458,7 @@ void ClassRepository::resetModules(std::string jreHome) {
   clearGeneratedClassSets();
   closeArchives();
   JavaImage::clearCache();
+  g_runtimeVersion = jreHome.empty() ? 0 : javaFeatureVersion(jreHome);
   if (jreHome.empty()) return;
 
   const std::string lib = jreHome + "/lib";
@@ -399,6 +497,8 @@ std::string ClassRepository::unreadableReason(const std::string& className) {
 }
 
 uint64_t ClassRepository::cacheGeneration() { return g_cacheGeneration.load(); }
+
+int ClassRepository::runtimeVersion() { return g_runtimeVersion.load(); }
 
 bool ClassRepository::openClassStream(const std::string& name, const std::string& moduleHint) {
   m_pInput.reset();

@@ -57,6 +57,8 @@ struct Walk {
   std::vector<Report> reports;
   // "name" or "name: problem" per super type that could not be loaded, in order.
   std::vector<std::string> missing;
+  // What the generator was told it lacks (its walk problems).
+  std::vector<std::string> problems;
 };
 
 // Records every report of a walk, unfiltered.
@@ -107,6 +109,7 @@ Walk walkClass(const std::string& name, const Options& options = Options()) {
   antlr::RefAST tree = loader.loadClass(name, "");
   EXPECT_TRUE(tree) << name;
   walk(tree, gen, options);
+  gen.walk.problems = gen.m_walkProblems;
   return gen.walk;
 }
 
@@ -226,13 +229,14 @@ std::vector<std::string> stderrLines(const std::string& text) {
   return out;
 }
 
-// Walks the class; the walker reports one line on stderr, which names `named`.
-Walk walkReportingOneLine(const std::string& name, const std::string& named) {
+// Walks a class whose super types lead back to `named` (dotted): the generator is told so once, and
+// nothing goes to stderr.
+Walk walkMeetingACycle(const std::string& name, const std::string& named) {
   testing::internal::CaptureStderr();
   Walk gen = walkClass(name);
-  const std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(stderrLines(err).size(), 1u) << err;
-  EXPECT_NE(err.find(named), std::string::npos) << err;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  const std::vector<std::string> told = {"SUPER TYPE CYCLE: " + named + " is its own super type (of )"};
+  EXPECT_EQ(gen.problems, told);
   return gen;
 }
 
@@ -505,7 +509,7 @@ TEST_F(WalkerTest, CyclicSuperTypesEndTheWalk) {
                                            "B", {{"cyc/C", "cyc/A"}}));
   ClassRepository::addModule(dir.file("classes"));
 
-  const Walk gen = walkReportingOneLine("cyc.A", "cyc/A");
+  const Walk gen = walkMeetingACycle("cyc.A", "cyc.A");
   EXPECT_EQ(gen.trace(), (std::vector<std::string>{"K:class", "1:F:bI", "1:C:<init>()V", "0:F:aI", "0:C:<init>()V"}));
 }
 
@@ -525,7 +529,7 @@ TEST_F(WalkerTest, AFileUnderAnotherNameEndsItsOwnSuperTypeChain) {
   EXPECT_EQ(loader.getClassName(), "alias/Z");
 
   // Its walk follows alias/B once, meets it again one level up and stops there.
-  const Walk gen = walkReportingOneLine("alias.B", "alias/B");
+  const Walk gen = walkMeetingACycle("alias.B", "alias.B");
   EXPECT_EQ(gen.trace(), (std::vector<std::string>{"K:class", "1:F:bI", "1:C:<init>()V", "0:F:bI", "0:C:<init>()V"}));
 }
 

@@ -674,9 +674,24 @@ class KAVRIN_API ProxyLookup {
   // GetFieldID do.
   static jmethodID method(LookupSite& site, jclass clazz, const char* name, const char* signature);
   static jfieldID field(LookupSite& site, jclass clazz, const char* name, const char* signature);
+  // Refuses an object that a proxy of the class `className` (slash form), whose class proxyClass
+  // gave as `clazz`, is to hold: throws JVMException naming the object's class and the proxy's
+  // when `obj` is not an instance of `clazz`. A null object, or a class that was not found, is
+  // let through.
+  static void checkInstance(jobject obj, jclass clazz, const char* className);
 
   ProxyLookup& operator=(const ProxyLookup&) { return *this; }
 };
+
+// Picks the constructor of a proxy that makes a new Java object where a constructor of one object
+// would wrap that object: a proxy made of one object (a jobject, a JObject_t, a java.lang.Object
+// or an object of the proxy's class) holds that object, while
+// AtomicReferenceJNIProxy ref(jni_helpers::construct, value) calls the Java constructor
+// AtomicReference(Object).
+struct Construct {
+  explicit constexpr Construct() {}
+};
+constexpr Construct construct{};
 
 }  // namespace jni_helpers
 

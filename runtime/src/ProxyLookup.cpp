@@ -7,6 +7,7 @@
 // it was made for, while the held classes live.
 #include "RuntimeInternal.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -252,6 +253,38 @@ jmethodID ProxyLookup::method(LookupSite& site, jclass clazz, const char* name, 
 
 jfieldID ProxyLookup::field(LookupSite& site, jclass clazz, const char* name, const char* signature) {
   return instanceMember<jfieldID>(site.m_record, &JNIEnv::GetFieldID, "GetFieldID", clazz, name, signature);
+}
+
+namespace {
+
+// The name of the object's class ("java.lang.Integer"), or "" when it cannot be had (nothing is
+// left pending).
+CSmartString objectClassName(JNIEnv* env, jobject obj) {
+  CSmartString name;
+  const LocalRef clazz(env->GetObjectClass(obj));
+  const LocalRef classClass(clazz ? env->GetObjectClass(clazz) : nullptr);
+  const jmethodID getName =
+      classClass ? env->GetMethodID(static_cast<jclass>(classClass.get()), "getName", "()Ljava/lang/String;") : nullptr;
+  if (getName != nullptr) {
+    const LocalRef text(env->CallObjectMethod(clazz, getName));
+    if (text && !env->ExceptionCheck()) name = detail::stringUnits(static_cast<jstring>(text.get()));
+  }
+  if (env->ExceptionCheck()) env->ExceptionClear();
+  return name;
+}
+
+}  // namespace
+
+void ProxyLookup::checkInstance(jobject obj, jclass clazz, const char* className) {
+  if (obj == nullptr || clazz == nullptr) return;
+  JNIEnv* env = JNIEnvHelper::getEnv();
+  if (env->IsInstanceOf(obj, clazz)) return;
+  std::string expected = className != nullptr ? className : "";
+  std::replace(expected.begin(), expected.end(), '/', '.');
+  const CSmartString actual = objectClassName(env, obj);
+  const CSmartString what = actual.length() != 0 ? CSmartString("a ") + actual : CSmartString("of another class");
+  throw JVMException(CSmartString("the object is ") + what + ", not a " + expected.c_str() +
+                     ": a proxy holds objects of its class only");
 }
 
 }  // namespace jni_helpers

@@ -20,6 +20,7 @@
 #include "ClassBuilderBase.h"
 #include "ClassFileTokenTypes.hpp"
 #include "ClassRepository.h"
+#include "GenerationFiles.h"
 #include "GenerationLog.h"
 #include "GenerationSetup.h"
 #include "JavaTypes.h"
@@ -253,6 +254,13 @@ int main(int argc, char** argv) {
     }
   }
   if (classes.empty()) return usage("no classes");
+
+  // The files and C++ classes named as in a generation run.
+  const std::set<std::string> none;
+  GenerationFiles files(kind == "proxy" ? classes : none, kind == "impl" ? classes : none,
+                        kind == "delegator" ? classes : none);
+  PublishedGeneration published(files);
+  appendLogLines(directory, files.renamedLines());
 
   bool success = true;
   std::ofstream list(directory + "classes.txt");

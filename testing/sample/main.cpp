@@ -1,8 +1,9 @@
 // The sample project's program. The generator wrote, beside it, the C++ proxies of the Java
-// classes fixtures.delegate.DelegateTarget and fixtures.delegate.DelegateCaller, a C++
-// implementation of the Java interface fixtures.delegate.Greeter and a delegator of
-// DelegateTarget. The program starts the Java VM the registry names, calls Java, and lets Java
-// call the C++ classes below.
+// classes fixtures.delegate.DelegateTarget, fixtures.delegate.DelegateCaller and
+// fixtures.Holder, a C++ implementation of the Java interface fixtures.delegate.Greeter and a
+// delegator of DelegateTarget. The program starts the Java VM the registry names, calls Java,
+// lets Java call the C++ classes below, and turns objects that Java returns as Object into the
+// proxies of their classes.
 //
 // Usage: Sample <class path of the fixtures.delegate classes>
 #include "defproxies.h"
@@ -11,6 +12,7 @@
 #include <string>
 
 using namespace CPP_Java_Bridge;
+using fixtures::HolderJNIProxy;
 using fixtures::delegate::DelegateCallerJNIProxy;
 using fixtures::delegate::DelegateTargetJNIProxy;
 using jni_helpers::CSmartString;
@@ -71,6 +73,22 @@ int main(int argc, char** argv) {
     show("Java calls the C++ delegator's greet",
          text(DelegateCallerJNIProxy::callGreeter(delegator, javaString("KAVRIN"))));
     show("delegator.compute(3L), by its Java delegate", std::to_string(delegator.compute(jlong(3))));
+
+    // Holder.element returns the list's elements as Object, as every generic collection does. A
+    // proxy made of one object holds that very object (Holder's own constructor Holder(Object) is
+    // called as HolderJNIProxy(jni_helpers::construct, value)), once it is sure of its class.
+    HolderJNIProxy::fill();
+    HolderJNIProxy first(HolderJNIProxy::element(0));
+    first.set(javaString("changed from C++"));
+    show("the list after first.set(\"changed from C++\")", text(HolderJNIProxy::contents()));
+    try {
+      HolderJNIProxy integer(HolderJNIProxy::element(2));
+      show("a HolderJNIProxy of the list's Integer", "made");
+    } catch (const jni_helpers::JVMException& e) {
+      const CSmartString why = e.getMessage();
+      const std::string message = static_cast<const char*>(why) ? static_cast<const char*>(why) : "";
+      show("a HolderJNIProxy of the list's Integer", "refused: " + message.substr(message.rfind('\n') + 1));
+    }
   } catch (const jni_helpers::BaseException& e) {
     std::fprintf(stderr, "failed: %s\n", static_cast<const char*>(e.getMessage()));
     status = 1;

@@ -39,6 +39,7 @@ struct BuildPlan {
   std::string linkedAs;                            // that name (in the project folder), renamed
                                                    // to `program` at the end
   std::vector<std::string> notes;                  // options left out
+  std::string linkHint;                            // why a failed link may have failed, or ""
 };
 
 // Looks a variable up; false when it is not set.
@@ -55,7 +56,8 @@ bool planBuild(const Project& project, const VariableLookup& lookup, BuildPlan& 
 // Runs the plan, writing each command to `log` before it runs; the compiler writes its messages
 // to standard output and standard error. Every source is compiled even after a failure; the
 // program is linked only when all compiled, and replaced only when the link succeeded. False
-// with `error` on failure.
+// with `error` on failure; a failed link adds the plan's link hint: sources that include the
+// runtime library's headers or "defproxies.h" in a project that does not link KAVRINLIB.lib.
 bool runBuild(const BuildPlan& plan, std::ostream& log, std::string& error);
 
 }  // namespace devstudio

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -271,14 +272,21 @@ VariableLookup userEnvironment() {
   };
 }
 
-// The header named by the first `#include "..."` line of `source` whose name is stdafx.h in any
-// case, or "" when there is none (or the file cannot be read).
-std::string stdafxIncludeOf(const std::string& source) {
+// What the `#include "..."` lines of a source name that the build looks for.
+struct SourceIncludes {
+  // The first one whose name is stdafx.h in any case, as written; "" when there is none.
+  std::string stdafx;
+  // Whether one names a header of the KAVRIN runtime library or the generated "defproxies.h".
+  bool runtime = false;
+};
+
+// The includes of `source` (none when the file cannot be read).
+SourceIncludes includesOf(const std::string& source) {
+  SourceIncludes found;
   FILE* file = std::fopen(source.c_str(), "r");
-  if (file == nullptr) return "";
-  std::string found;
+  if (file == nullptr) return found;
   char line[4096];
-  while (found.empty() && std::fgets(line, sizeof line, file) != nullptr) {
+  while ((found.stdafx.empty() || !found.runtime) && std::fgets(line, sizeof line, file) != nullptr) {
     std::string text = line;
     const size_t hash = text.find_first_not_of(" \t");
     if (hash == std::string::npos || text[hash] != '#') continue;
@@ -286,7 +294,8 @@ std::string stdafxIncludeOf(const std::string& source) {
     const size_t close = open == std::string::npos ? open : text.find('"', open + 1);
     if (close == std::string::npos || text.compare(hash, 8, "#include") != 0) continue;
     const std::string name = text.substr(open + 1, close - open - 1);
-    if (strcasecmp(name.c_str(), "stdafx.h") == 0) found = name;
+    if (found.stdafx.empty() && strcasecmp(name.c_str(), "stdafx.h") == 0) found.stdafx = name;
+    if (name == "defproxies.h" || name == "JNIHelpers.h" || name == "JNIInteface.h") found.runtime = true;
   }
   std::fclose(file);
   return found;
@@ -322,6 +331,7 @@ bool planBuild(const Project& project, const VariableLookup& lookup, BuildPlan& 
   std::set<std::string> taken;
   std::vector<std::string> objectFiles;
   std::map<std::string, std::vector<std::string>> stdafxUsers;  // by the name they include
+  std::vector<std::string> runtimeUsers;
   for (const std::string& file : project.files) {
     std::string path;
     if (!expand(file, lookup, path, error)) {
@@ -334,8 +344,9 @@ bool planBuild(const Project& project, const VariableLookup& lookup, BuildPlan& 
     std::string object = stem(path);
     for (int n = 2; !taken.insert(object).second; ++n) object = stem(path) + "_" + std::to_string(n);
     object = folder + "/" + object + ".o";
-    const std::string header = stdafxIncludeOf(path[0] == '/' ? path : directory + "/" + path);
-    if (!header.empty()) stdafxUsers[header].push_back(path);
+    const SourceIncludes includes = includesOf(path[0] == '/' ? path : directory + "/" + path);
+    if (!includes.stdafx.empty()) stdafxUsers[includes.stdafx].push_back(path);
+    if (includes.runtime) runtimeUsers.push_back(path);
     std::vector<std::string> compile = {kCompiler, "-std=c++17", "-g", "-c", path, "-o", object};
     if (options.library) compile.push_back("-fPIC");
     compile.insert(compile.end(), options.compile.begin(), options.compile.end());
@@ -366,6 +377,18 @@ bool planBuild(const Project& project, const VariableLookup& lookup, BuildPlan& 
     plan.notes.push_back(who + " \"" + users.first +
                          "\", which is missing: it is the project's precompiled header, "
                          "which may be empty; put one beside the project file");
+  }
+  // Generated code calls the runtime library: a project that does not link it gets an undefined
+  // reference for each call, and the failed link says why after the linker's thousands of lines.
+  const bool linksRuntime =
+      std::find(options.libraries.begin(), options.libraries.end(), "-lKAVRINLIB") != options.libraries.end();
+  if (!runtimeUsers.empty() && !linksRuntime) {
+    const std::string who = runtimeUsers.size() == 1 ? runtimeUsers.front() + " uses"
+                                                     : runtimeUsers.front() + " and " +
+                                                           std::to_string(runtimeUsers.size() - 1) + " more use";
+    plan.linkHint = who +
+                    " the runtime library KAVRINLIB, which the project does not link: add KAVRINLIB.lib to the "
+                    "settings of link.exe";
   }
   plan.library = options.library;
   if (plan.library) plan.program = directory + "/lib" + name + ".so";
@@ -403,6 +426,7 @@ bool runBuild(const BuildPlan& plan, std::ostream& log, std::string& error) {
   if (status != 0) {
     unlink(linked.c_str());
     error = status < 0 ? why : "The link of " + plan.program + " failed";
+    if (status > 0 && !plan.linkHint.empty()) error += ": " + plan.linkHint;
     return false;
   }
   if (rename(linked.c_str(), plan.program.c_str()) != 0) {

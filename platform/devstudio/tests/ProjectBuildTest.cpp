@@ -1,11 +1,12 @@
-// Building a project: the g++ commands its files and first configuration's settings give, and
-// the settings that stop a build before anything runs.
+// Building a project: the g++ commands its files and first configuration's settings give, the
+// settings that stop a build before anything runs, and what a failed link says.
 #include "PlatformTestUtil.h"
 #include "ProjectBuild.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sstream>
 
 namespace {
 
@@ -97,6 +98,29 @@ TEST(ProjectBuild, AMissingPrecompiledHeaderThatSourcesIncludeIsNoted) {
   platform_test::writeText(dir.file("stdafx.h"), "#pragma once\n");
   ASSERT_TRUE(devstudio::planBuild(project, variables({}), plan, error)) << error;
   EXPECT_TRUE(plan.notes.empty());
+}
+
+// Sources that use the runtime library in a project that does not link it: the failed link says
+// so after the linker's undefined references.
+TEST(ProjectBuild, AFailedLinkOfSourcesThatUseTheRuntimeSaysToLinkIt) {
+  platform_test::TempDir dir;
+  platform_test::writeText(dir.file("defproxies.h"), "void calledInTheRuntime();\n");
+  platform_test::writeText(dir.file("main.cpp"),
+                           "// the program\n#include \"defproxies.h\"\nint main() { calledInTheRuntime(); }\n");
+  const Project project = load(dir, "file main.cpp\nconfiguration A\n");
+  BuildPlan plan;
+  std::string error;
+  ASSERT_TRUE(devstudio::planBuild(project, variables({}), plan, error)) << error;
+  std::ostringstream log;
+  EXPECT_FALSE(devstudio::runBuild(plan, log, error));
+  EXPECT_EQ(error, "The link of " + plan.program +
+                       " failed: main.cpp uses the runtime library KAVRINLIB, which the project does not link: add "
+                       "KAVRINLIB.lib to the settings of link.exe");
+  // A project that links it gets no hint.
+  ASSERT_TRUE(devstudio::planBuild(load(dir, "file main.cpp\nconfiguration A\nsetting link.exe KAVRINLIB.lib\n"),
+                                   variables({}), plan, error))
+      << error;
+  EXPECT_EQ(plan.linkHint, "");
 }
 
 TEST(ProjectBuild, SettingsThatCannotBeUsedStopTheBuild) {

@@ -287,6 +287,13 @@ void constants() {
   CHECK_TRUE(std::signbit(C::DOUBLE_NEGATIVE_ZERO));
   CHECK_CONSTANT(C, k, DOUBLE_MIN, jdouble, "D");
   CHECK_CONSTANT(C, k, DOUBLE_MAX, jdouble, "D");
+  // NaN and the infinities too (Java's NaN is the canonical quiet NaN).
+  CHECK_TRUE(std::isnan(C::FLOAT_NAN));
+  CHECK_CONSTANT(C, k, FLOAT_NAN, jfloat, "F");
+  CHECK_CONSTANT(C, k, DOUBLE_NAN, jdouble, "D");
+  CHECK_CONSTANT(C, k, FLOAT_POSITIVE_INFINITY, jfloat, "F");
+  CHECK_CONSTANT(C, k, FLOAT_NEGATIVE_INFINITY, jfloat, "F");
+  CHECK_CONSTANT(C, k, DOUBLE_NEGATIVE_INFINITY, jdouble, "D");
   // Not constants: a final Integer and a plain static int are fields.
   CHECK_TRUE(!C::get_NOT_A_CONSTANT().isNullObject());
   CHECK_EQ(C::get_notFinal(), 6);
@@ -419,6 +426,30 @@ void copies() {
     y = b;
   }
   CHECK_EQ(b.getInt(), 33);
+
+  // A proxy made of a returned object wraps the object itself, though Holder has constructors of
+  // one Object and of one Holder; those are reached with jni_helpers::construct.
+  typedef fixtures::HolderJNIProxy Holder;
+  Holder::fill();
+  Holder first(Holder::element(0));
+  first.set(str("changed"));
+  Holder second = Holder::element(1);
+  second.set(Holder::element(2));
+  CHECK_TEXT(Holder::contents(), "changed,3,3");
+  Holder made(jni_helpers::construct, Holder::element(0));
+  Holder copied(jni_helpers::construct, first);
+  first.set(str("again"));
+  CHECK_TEXT(JStringHelper(Holder(made.get()).get()), "again");
+  CHECK_TEXT(JStringHelper(copied.get()), "changed");
+  CHECK_TEXT(Holder::contents(), "again,3,3");
+  // An object of another class is refused, not wrapped; an assignment leaves the proxy as it was.
+  const std::string refused = e2e::thrownMessage([] { Holder wrong(Holder::element(2)); });
+  CHECK_TRUE(e2e::contains(refused, "the object is a java.lang.Integer, not a fixtures.Holder"));
+  CHECK_TRUE(e2e::contains(e2e::thrownMessage([&] { first = Holder::element(2); }), "not a fixtures.Holder"));
+  CHECK_TEXT(JStringHelper(first.get()), "again");
+  const CPP_Java_Bridge::java::lang::Object integer = Holder::element(2);
+  const jobject raw = integer;
+  CHECK_TRUE(e2e::contains(e2e::thrownMessage([&] { Holder fromJobject(raw); }), "not a fixtures.Holder"));
 }
 
 // 100,000 static void calls and static field writes on a thread the program attaches.
@@ -472,6 +503,9 @@ static_assert(!HasTwice<names::namespace_::ClashJNIProxy>::value, "twice is not 
 void escapedNames() {
   typedef names::namespace_::ClashJNIProxy Clash;
   CHECK_EQ(Clash::EOF_, -1);
+  // Compiled with -DDEBUG -DUNICODE and the other macros builds define.
+  CHECK_EQ(Clash::DEBUG_, 19);
+  CHECK_EQ(Clash::UNICODE_, JNI_TRUE);
   CHECK_EQ(Clash::size_, 9);
   CHECK_EQ(Clash::get_errno_(), 5);
   Clash::put_errno_(6);
@@ -507,6 +541,13 @@ void escapedNames() {
   CHECK_EQ(names::namespace_::union_JNIProxy(Clash::make()).tag(), 42);
   CHECK_EQ(c.inherited(), 21);
   CHECK_EQ(names::namespace_::WithStaticsJNIProxy::twice(4), 8);
+
+  // names.coincide.Outer_In keeps its C++ name; Outer$In, which would have it too, takes its own.
+  names::coincide::Outer_InJNIProxy plain;
+  names::coincide::Outer_In_2JNIProxy nested;
+  CHECK_TEXT(plain.which(), "Outer_In");
+  CHECK_TEXT(nested.which(), "Outer$In");
+  CHECK_TEXT(names::coincide::Outer_InJNIProxy(names::coincide::Outer_In_2JNIProxy::other()).which(), "Outer_In");
 
   // A copy shares the Java object: Assign of JObject_t still does the copying.
   Clash copy(c);

@@ -4,10 +4,12 @@ package names.namespace;
  * Members whose names C++ reserves, or that would collide in a proxy: a package part that is a
  * keyword, keyword and macro names, a field named like its class, a field and a method of one
  * name, a method named like the other's accessor or like the second overload's ID, members named
- * like those of the proxy's base class and standard block.
+ * like those of the proxy's base class and standard block, names that builds define as macros.
  */
 public class Clash implements WithStatics {
     public static final int EOF = -1;
+    public static final int DEBUG = 19;
+    public static final boolean UNICODE = true;
     public static final int size = 9;
     public static int errno = 5;
     public int Clash = 7;
