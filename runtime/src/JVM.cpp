@@ -373,25 +373,34 @@ long JVM::attachCurrentThread() {
     detail::storeEnv(env, nullptr);
     return JNI_OK;
   }
-  const jint result = vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
-  if (result == JNI_OK && env != nullptr) detail::storeEnv(env, vm);
+  // Attached as a daemon thread, so that the VM does not wait for it when it is destroyed (a VM
+  // older than JNI 1.4 has no daemon threads).
+  const jint vmVersion = detail::gVmVersion.load();
+  const bool daemon = !legacy && (vmVersion == 0 || vmVersion >= JNI_VERSION_1_4);
+  const jint result = daemon ? vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), nullptr)
+                             : vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
+  if (result == JNI_OK && env != nullptr) detail::storeEnv(env, vm, daemon);
   return result;
 }
 
 long JVM::detachCurrentThread() {
   JavaVM* vm = gVm.load();
-  if (vm == nullptr || gVmGone.load()) return 0;
+  if (vm == nullptr) return 0;
+  const detail::ThreadRecord* record = detail::currentRecord();
+  const bool keep = record != nullptr && record->attachedTo == vm && !detail::detachable(record, vm);
   JNIEnvHelper::deinit();
+  if (keep) return 0;  // a daemon thread while the VM is being destroyed
   return vm->DetachCurrentThread();
 }
 
 long JVM::destroyJavaVM() {
   JavaVM* vm = gVm.load();
   if (vm == nullptr || gVmGone.load()) return 0;
-  // Threads the library attached still detach while the VM waits for them; afterwards the VM
-  // pointer is cleared and no environment stored before is used again.
-  const jint result = vm->DestroyJavaVM();
+  // From here on no thread is attached, and the daemon threads the library attached stay as they
+  // are. The thread that created the VM still detaches while the VM waits for it; afterwards the
+  // VM pointer is cleared and no environment stored before is used again.
   gVmGone.store(true);
+  const jint result = vm->DestroyJavaVM();
   gVm.store(nullptr);
   gGeneration.fetch_add(1);
   detail::forgetHeldClasses();  // their references died with the VM

@@ -316,8 +316,10 @@ TEST_F(Loading, ThreadsTheLibraryAttachedAreDetachedWhenTheyEnd) {
   FakeJvmControl* vm = fakeJvm();
   const int attached = vm->attachCalls;
   const int detached = vm->detachCalls;
+  const int daemons = vm->daemonAttachCalls;
   onThread([] { EXPECT_NE(JNIEnvHelper::getEnv(), nullptr); });
   EXPECT_EQ(vm->attachCalls - attached, 1);
+  EXPECT_EQ(vm->daemonAttachCalls - daemons, 1);  // the VM does not wait for it when it is destroyed
   EXPECT_EQ(vm->detachCalls - detached, 1);
 
   // A thread whose environment came from Java is not detached.
