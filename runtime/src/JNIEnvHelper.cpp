@@ -10,11 +10,9 @@ namespace detail {
 
 namespace {
 
-// How deep the calling thread is in rendering stack traces: a failure while rendering is
-// rendered once more; a failure while rendering that one gets a fixed text.
-thread_local int tRenderDepth = 0;
-
-const char kUnreadableTrace[] = "A Java exception was thrown; its stack trace could not be read";
+// The texts of an exception whose stack trace cannot be had.
+const char kUnreadableMessage[] = ": its message could not be read";
+const char kUnreadableException[] = "A Java exception was thrown; its class and message could not be read";
 
 // Local references made while rendering; all of them are deleted at the end.
 class LocalRefs {
@@ -33,44 +31,84 @@ class LocalRefs {
 
  private:
   JNIEnv* m_env;
-  jobject m_refs[12];
+  jobject m_refs[16];
   int m_count = 0;
 };
 
-class DepthGuard {
- public:
-  DepthGuard() { ++tRenderDepth; }
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
-  ~DepthGuard() { --tRenderDepth; }
-};
+// The steps of a text about an exception call JNI directly: a step that leaves an exception
+// pending (cleared here) or gives nothing ends the text, and nothing it raised escapes.
+bool failed(JNIEnv* env, const void* result) {
+  if (env->ExceptionCheck()) {
+    env->ExceptionClear();
+    return true;
+  }
+  return result == nullptr;
+}
+
+// The text of the java.lang.String `text`; false when it cannot be read.
+bool readText(JNIEnv* env, jobject text, CSmartString& out) {
+  try {
+    out = stringUnits(static_cast<jstring>(text));
+    return true;
+  } catch (const BaseException&) {
+    env->ExceptionClear();
+    return false;
+  }
+}
 
 // The stack trace of `thrown` as printStackTrace writes it.
-CSmartString renderTrace(jthrowable thrown, LocalRefs& refs) {
-  jclass throwableClass = refs.add(JNIEnvHelper::GetObjectClass(thrown));
-  jclass writerClass = refs.add(JNIEnvHelper::FindClass("java/io/StringWriter"));
-  jclass printerClass = refs.add(JNIEnvHelper::FindClass("java/io/PrintWriter"));
-  jclass bufferClass = refs.add(JNIEnvHelper::FindClass("java/lang/StringBuffer"));
-  jmethodID writerInit = JNIEnvHelper::GetMethodID(writerClass, "<init>", "()V");
-  jmethodID printerInit = JNIEnvHelper::GetMethodID(printerClass, "<init>", "(Ljava/io/Writer;)V");
-  jmethodID printStackTrace = JNIEnvHelper::GetMethodID(throwableClass, "printStackTrace", "(Ljava/io/PrintWriter;)V");
-  jmethodID getBuffer = JNIEnvHelper::GetMethodID(writerClass, "getBuffer", "()Ljava/lang/StringBuffer;");
-  jmethodID toString = JNIEnvHelper::GetMethodID(bufferClass, "toString", "()Ljava/lang/String;");
-  jobject writer = refs.add(JNIEnvHelper::NewObject(writerClass, writerInit));
-  jobject printer = refs.add(JNIEnvHelper::NewObject(printerClass, printerInit, writer));
-  JNIEnvHelper::CallVoidMethod(thrown, printStackTrace, printer);
-  jobject buffer = refs.add(JNIEnvHelper::CallObjectMethod(writer, getBuffer));
-  jstring text = refs.add(JNIEnvHelper::CallStringMethod(buffer, toString));
-  if (text == nullptr) return CSmartString("");
-  return stringUnits(text);
+bool renderTrace(JNIEnv* env, jthrowable thrown, LocalRefs& refs, CSmartString& trace) {
+  const jclass throwableClass = refs.add(env->GetObjectClass(thrown));
+  if (failed(env, throwableClass)) return false;
+  const jclass writerClass = refs.add(env->FindClass("java/io/StringWriter"));
+  if (failed(env, writerClass)) return false;
+  const jclass printerClass = refs.add(env->FindClass("java/io/PrintWriter"));
+  if (failed(env, printerClass)) return false;
+  const jclass bufferClass = refs.add(env->FindClass("java/lang/StringBuffer"));
+  if (failed(env, bufferClass)) return false;
+  const jmethodID writerInit = env->GetMethodID(writerClass, "<init>", "()V");
+  if (failed(env, writerInit)) return false;
+  const jmethodID printerInit = env->GetMethodID(printerClass, "<init>", "(Ljava/io/Writer;)V");
+  if (failed(env, printerInit)) return false;
+  const jmethodID printStackTrace = env->GetMethodID(throwableClass, "printStackTrace", "(Ljava/io/PrintWriter;)V");
+  if (failed(env, printStackTrace)) return false;
+  const jmethodID getBuffer = env->GetMethodID(writerClass, "getBuffer", "()Ljava/lang/StringBuffer;");
+  if (failed(env, getBuffer)) return false;
+  const jmethodID toString = env->GetMethodID(bufferClass, "toString", "()Ljava/lang/String;");
+  if (failed(env, toString)) return false;
+  const jobject writer = refs.add(env->NewObject(writerClass, writerInit));
+  if (failed(env, writer)) return false;
+  const jobject printer = refs.add(env->NewObject(printerClass, printerInit, writer));
+  if (failed(env, printer)) return false;
+  env->CallVoidMethod(thrown, printStackTrace, printer);
+  if (failed(env, thrown)) return false;
+  const jobject buffer = refs.add(env->CallObjectMethod(writer, getBuffer));
+  if (failed(env, buffer)) return false;
+  const jobject text = refs.add(env->CallObjectMethod(buffer, toString));
+  if (failed(env, text)) return false;
+  return readText(env, text, trace);
+}
+
+// The name of the class of `thrown` ("java.lang.IllegalStateException").
+bool readClassName(JNIEnv* env, jthrowable thrown, LocalRefs& refs, CSmartString& name) {
+  const jclass thrownClass = refs.add(env->GetObjectClass(thrown));
+  if (failed(env, thrownClass)) return false;
+  const jclass classClass = refs.add(env->FindClass("java/lang/Class"));
+  if (failed(env, classClass)) return false;
+  const jmethodID getName = env->GetMethodID(classClass, "getName", "()Ljava/lang/String;");
+  if (failed(env, getName)) return false;
+  const jobject text = refs.add(env->CallObjectMethod(thrownClass, getName));
+  if (failed(env, text)) return false;
+  return readText(env, text, name);
 }
 
 }  // namespace
 
+// The exception that was pending is the one kept, whatever happens while its text is made: an
+// exception whose message cannot be read (its getMessage throws), or one near the end of the
+// thread's stack, where every further Java call fails, is told in words.
 void raisePending(JNIEnv* env, jthrowable thrown, int line, const CSmartString& file) {
   env->ExceptionClear();
-  LocalRefs refs(env);
-  refs.add(thrown);
   // The exception keeps the Java object, for Java code that the failure reaches again; without a
   // reference it still carries the text.
   JObject_t held;
@@ -79,11 +117,15 @@ void raisePending(JNIEnv* env, jthrowable thrown, int line, const CSmartString& 
   } catch (const BaseException&) {
     env->ExceptionClear();
   }
-  if (tRenderDepth >= 2) throw JVMException(kUnreadableTrace, held);
   CSmartString trace;
   {
-    DepthGuard depth;
-    trace = renderTrace(thrown, refs);
+    LocalRefs refs(env);
+    refs.add(thrown);
+    if (!renderTrace(env, thrown, refs, trace)) {
+      CSmartString name;
+      trace = readClassName(env, thrown, refs, name) ? name + CSmartString(kUnreadableMessage)
+                                                     : CSmartString(kUnreadableException);
+    }
   }
   if (line == 0) throw JVMException(trace, held);
   CSmartString message(file);
