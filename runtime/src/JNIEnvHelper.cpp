@@ -102,7 +102,58 @@ bool readClassName(JNIEnv* env, jthrowable thrown, LocalRefs& refs, CSmartString
   return readText(env, text, name);
 }
 
+// Why the last class lookup of the calling thread found no class, when the VM said more than
+// that the class is not there; empty otherwise.
+thread_local std::string tClassFailure;
+
+// `name` with '/' for every '.'.
+std::string slashed(std::string name) {
+  for (char& c : name)
+    if (c == '.') c = '/';
+  return name;
+}
+
 }  // namespace
+
+void noteClassFailure(JNIEnv* env, jthrowable thrown, const std::string& name) {
+  if (thrown == nullptr || !tClassFailure.empty()) return;
+  LocalRefs refs(env);
+  const jclass throwableClass = refs.add(env->FindClass("java/lang/Throwable"));
+  if (failed(env, throwableClass)) return;
+  const jmethodID getCause = env->GetMethodID(throwableClass, "getCause", "()Ljava/lang/Throwable;");
+  if (failed(env, getCause)) return;
+  const jmethodID getMessage = env->GetMethodID(throwableClass, "getMessage", "()Ljava/lang/String;");
+  if (failed(env, getMessage)) return;
+  const jmethodID toString = env->GetMethodID(throwableClass, "toString", "()Ljava/lang/String;");
+  if (failed(env, toString)) return;
+  // The library's class loader gives the reason as the cause of its ClassNotFoundException.
+  const jclass notFoundClass = refs.add(env->FindClass("java/lang/ClassNotFoundException"));
+  if (failed(env, notFoundClass)) return;
+  jobject reason = thrown;
+  if (env->IsInstanceOf(thrown, notFoundClass)) {
+    const jobject cause = refs.add(env->CallObjectMethod(thrown, getCause));
+    if (failed(env, thrown)) return;
+    if (cause != nullptr) reason = cause;
+  }
+  const jobject message = refs.add(env->CallObjectMethod(reason, getMessage));
+  if (failed(env, reason)) return;
+  CSmartString text;
+  // A class that is not there is named by the exception and says no more.
+  if (message != nullptr && readText(env, message, text)) {
+    const char* narrow = text;
+    if (narrow != nullptr && slashed(narrow) == slashed(name)) return;
+  }
+  const jobject described = refs.add(env->CallObjectMethod(reason, toString));
+  if (failed(env, described) || !readText(env, described, text)) return;
+  const char* narrow = text;
+  if (narrow != nullptr) tClassFailure = narrow;
+}
+
+std::string takeClassFailure() {
+  std::string failure;
+  failure.swap(tClassFailure);
+  return failure;
+}
 
 // The exception that was pending is the one kept, whatever happens while its text is made: an
 // exception whose message cannot be read (its getMessage throws), or one near the end of the
@@ -269,7 +320,7 @@ namespace {
 
 // The class `name` ("a/b/C", modified UTF-8) as the system class loader loads it: a local
 // reference, or null with nothing pending.
-jclass systemLoaderClass(JNIEnv* e, std::string name) {
+jclass systemLoaderClass(JNIEnv* e, const std::string& name) {
   jclass loaderClass = e->FindClass("java/lang/ClassLoader");
   jclass classClass = loaderClass ? e->FindClass("java/lang/Class") : nullptr;
   jobject loader = nullptr;
@@ -282,14 +333,19 @@ jclass systemLoaderClass(JNIEnv* e, std::string name) {
         e->GetStaticMethodID(classClass, "forName", "(Ljava/lang/String;ZLjava/lang/ClassLoader;)Ljava/lang/Class;");
     loader = systemLoader ? e->CallStaticObjectMethod(loaderClass, systemLoader) : nullptr;
     if (loader && forName && !e->ExceptionCheck()) {
-      for (char& c : name)
+      std::string dottedName = name;
+      for (char& c : dottedName)
         if (c == '/') c = '.';
-      dotted = e->NewStringUTF(name.c_str());
+      dotted = e->NewStringUTF(dottedName.c_str());
       if (dotted)
         found = static_cast<jclass>(e->CallStaticObjectMethod(classClass, forName, dotted, JNI_FALSE, loader));
     }
   }
-  e->ExceptionClear();
+  if (jthrowable thrown = e->ExceptionOccurred()) {
+    e->ExceptionClear();
+    detail::noteClassFailure(e, thrown, name);
+    e->DeleteLocalRef(thrown);
+  }
   for (jobject ref :
        {static_cast<jobject>(dotted), loader, static_cast<jobject>(classClass), static_cast<jobject>(loaderClass)})
     if (ref) e->DeleteLocalRef(ref);
@@ -308,7 +364,11 @@ jclass JNIEnvHelper::FindClass(CSmartString name) {
   const std::string text = jniText(name);
   jclass clazz = e->FindClass(text.c_str());
   if (clazz) return clazz;
-  e->ExceptionClear();
+  if (jthrowable thrown = e->ExceptionOccurred()) {
+    e->ExceptionClear();
+    detail::noteClassFailure(e, thrown, text);
+    e->DeleteLocalRef(thrown);
+  }
   return systemLoaderClass(e, text);
 }
 

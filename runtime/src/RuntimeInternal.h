@@ -68,6 +68,14 @@ void registerNatives(jclass clazz, const JNINativeMethod* methods, jint count);
 // without an environment the thread is attached for the moment of the deletion.
 void releaseGlobalRef(jobject ref) noexcept;
 
+// Notes why a lookup of the class `name` failed with `thrown` (not deleted here; nothing is left
+// pending), unless the exception only says that the class is not there: a class it needs is
+// missing, its initializer failed... The first reason noted since the last take is kept.
+void noteClassFailure(JNIEnv* env, jthrowable thrown, const std::string& name);
+// The reason noted on the calling thread ("java.lang.NoClassDefFoundError: a/Gone"), or empty;
+// forgotten afterwards.
+std::string takeClassFailure();
+
 // Throws the pending Java exception `thrown` (a local reference, deleted here) as JVMException.
 [[noreturn]] void raisePending(JNIEnv* env, jthrowable thrown, int line, const CSmartString& file);
 
