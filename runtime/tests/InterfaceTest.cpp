@@ -197,8 +197,12 @@ class JavaCalls {
     m_run = JNIEnvHelper::GetStaticMethodID(cls(), "runOnJavaThread", "(Ljava/lang/Runnable;)Ljava/lang/String;");
     m_loaderOf = JNIEnvHelper::GetStaticMethodID(cls(), "loaderOf", "(Ljava/lang/Class;)Ljava/lang/String;");
     m_throwUnreadable = JNIEnvHelper::GetStaticMethodID(cls(), "throwUnreadable", "()I");
+    m_callUntilGone = JNIEnvHelper::GetStaticMethodID(cls(), "callUntilGone", "(Lruntimetest/Shape;II)I");
     m_failureOfArea =
         JNIEnvHelper::GetStaticMethodID(cls(), "failureOfArea", "(Lruntimetest/Shape;I)Ljava/lang/String;");
+  }
+  int callUntilGone(jobject shape, jint scale, jint expected) const {
+    return JNIEnvHelper::CallStaticIntMethod(cls(), m_callUntilGone, shape, scale, expected);
   }
   jint throwUnreadable() const { return JNIEnvHelper::CallStaticIntMethod(cls(), m_throwUnreadable); }
   // What Java catches from a call of shape.area(scale) made in Java.
@@ -243,7 +247,25 @@ class JavaCalls {
   jmethodID m_run = nullptr;
   jmethodID m_loaderOf = nullptr;
   jmethodID m_throwUnreadable = nullptr;
+  jmethodID m_callUntilGone = nullptr;
   jmethodID m_failureOfArea = nullptr;
+};
+
+// A shape of a class derived further, as a user derives from a generated implementation: once
+// its destructor has begun it answers -1, which no Java call may see.
+class EndingShape : public ShapeImpl {
+ public:
+  explicit EndingShape(jint side) : ShapeImpl(side) {}
+  ~EndingShape() override {
+    endJavaCalls();
+    m_ended = true;
+    // Time for a call that would still come in to arrive.
+    for (int i = 0; i < 200; ++i) std::this_thread::yield();
+  }
+  jint area(jint scale) override { return m_ended ? -1 : ShapeImpl::area(scale); }
+
+ private:
+  std::atomic<bool> m_ended{false};
 };
 
 // A shape whose area calls Java: with scale 0 a Java method that throws an exception whose
@@ -526,6 +548,28 @@ TEST_F(JvmTest, EightThreadsCreateAndDestroyObjectsConcurrently) {
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(failed, 0);
   EXPECT_EQ(calls.failureOf(unbound), "java.lang.IllegalStateException");
+}
+
+TEST_F(JvmTest, AnObjectThatEndsItsJavaCallsFirstIsNeverCalledWhileItEnds) {
+  startVm();
+  const JavaCalls calls;
+  const int kCallers = 4;
+  int wrong = 0;
+  for (int round = 0; round < 20; ++round) {
+    std::unique_ptr<EndingShape> shape(new EndingShape(2 + round));
+    const JObject_t java(static_cast<jobject>(*shape));
+    // Java threads call the object until its C++ object is gone.
+    std::atomic<int> sum{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c)
+      callers.emplace_back([&] { sum += calls.callUntilGone(java, 3, 3 * (2 + round)); });
+    while (shape->calls < 50 * kCallers) std::this_thread::yield();
+    shape.reset();
+    for (std::thread& caller : callers) caller.join();
+    wrong += sum;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_FALSE(JNIEnvHelper::ExceptionCheck());
 }
 
 TEST_F(JvmTest, DelegatorForwardsToItsDelegate) {

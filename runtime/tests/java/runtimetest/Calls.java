@@ -49,4 +49,18 @@ public class Calls {
             return t.getClass().getName() + ": " + t.getMessage();
         }
     }
+
+    // Calls shape.area(scale) until its C++ object is gone (an IllegalStateException); how many
+    // calls answered something other than `expected`.
+    public static int callUntilGone(Shape shape, int scale, int expected) {
+        int wrong = 0;
+        while (true) {
+            try {
+                if (shape.area(scale) != expected)
+                    wrong++;
+            } catch (IllegalStateException e) {
+                return wrong;
+            }
+        }
+    }
 }
