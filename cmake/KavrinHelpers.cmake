@@ -129,6 +129,10 @@ function(kavrin_add_gtest name)
     list(APPEND env "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:allow_user_segv_handler=1"
                     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endif()
+  if(KAVRIN_TSAN)
+    # The VM handles its own SIGSEGV; a report fails the test.
+    list(APPEND env "TSAN_OPTIONS=handle_segv=0:allow_user_segv_handler=1:exitcode=66:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/cmake/tsan-suppressions.txt")
+  endif()
   # List-valued properties do not survive gtest_discover_tests' PROPERTIES, so they are set
   # by a script that ctest runs after discovery.
   gtest_discover_tests(${name}

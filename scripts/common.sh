@@ -40,6 +40,16 @@ kavrin_build() {
   cmake --build "$dir" -j "$KAVRIN_JOBS"
 }
 
+# The ThreadSanitizer tree build-tsan: the runtime's thread test programs only.
+kavrin_build_tsan() {
+  local dir="$KAVRIN_ROOT/build-tsan"
+  "$KAVRIN_ROOT/scripts/setup.sh"
+  kavrin_check_space "$dir"
+  cmake -S "$KAVRIN_ROOT" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKAVRIN_WERROR=ON -DKAVRIN_TSAN=ON \
+    -DKAVRIN_BENCHMARKS=OFF >/dev/null
+  cmake --build "$dir" -j "$KAVRIN_JOBS" --target runtime_thread_test_programs
+}
+
 # The fuzzing tree build-fuzz: clang, the libFuzzer targets and what they link.
 kavrin_build_fuzz() {
   kavrin_build "$KAVRIN_ROOT/build-fuzz" -DKAVRIN_FUZZ=ON -DKAVRIN_BENCHMARKS=OFF \

@@ -409,6 +409,11 @@ void writeHeaderHead(std::ostream& header, const ClassNames& names) {
   header << "namespace CPP_Java_Bridge{\n";
   for (std::size_t i = 1; i <= n; ++i)
     header << indentation(i) << "namespace " << namespaceName(names.parts[i - 1]) << "{\n";
+  // What a user who derives from the class must know.
+  header << indentation(n)
+         << "// Java may call an object of this class from any thread until it ends. A class derived\n";
+  header << indentation(n)
+         << "// from it stops those calls first in its destructor: ~MyClass() { endJavaCalls(); ... }\n";
   writeClassOpening(header, indentation(n), names.className + ": " + names.bases + "{");
   header << indentation(n + 1) << "static const JNINativeMethod methods[];\n";
   header << indentation(n + 1) << "static const unsigned char bytes[];\n";

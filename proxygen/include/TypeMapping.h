@@ -121,8 +121,9 @@ std::string genNativeCallArgs(const std::string& methodDescriptor, int first);
 
 // indent "try{" and a line end.
 void genTry(const std::string& indent, std::ostream& out);
-// The five lines that close a generated try block: a JVMException is rethrown with the context
-// and the caught message, anything else as "<context>: System Error".
+// The seven lines that close a generated try block: a JVMException, and any other error of the
+// runtime (BaseException), is rethrown as JVMException with the context and the caught message,
+// anything else as "<context>: System Error".
 void genCatch(const std::string& indent, const std::string& context, std::ostream& out);
 
 // --- JNI export names -------------------------------------------------------------------------

@@ -52,12 +52,16 @@ void appendTry(std::string& text, const std::string& indent) {
 }
 
 void appendCatch(std::string& text, const std::string& indent, const std::string& context) {
-  // Both messages start with the context: its literal without the closing quote, made once.
+  // Every message starts with the context: its literal without the closing quote, made once. The
+  // runtime's own errors ("Environment not initialized") keep their text as Java exceptions do.
   std::string literal = cppStringLiteral(context);
   literal.pop_back();
+  const std::string rethrow =
+      "throw ::jni_helpers::JVMException(::jni_helpers::CSmartString(" + literal + ":\\n\") + e.getMessage()";
   appendAll(text, indent, "}catch(::jni_helpers::JVMException e){\n");
-  appendAll(text, indent, indentUnit, "throw ::jni_helpers::JVMException(::jni_helpers::CSmartString(", literal,
-            ":\\n\") + e.getMessage(), e);\n");
+  appendAll(text, indent, indentUnit, rethrow, ", e);\n");
+  appendAll(text, indent, "}catch(::jni_helpers::BaseException e){\n");
+  appendAll(text, indent, indentUnit, rethrow, ");\n");
   appendAll(text, indent, "}catch(...){\n");
   appendAll(text, indent, indentUnit, "throw ::jni_helpers::JVMException(", literal, ": System Error\");\n");
   appendAll(text, indent, "}\n");

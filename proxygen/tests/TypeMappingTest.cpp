@@ -239,6 +239,9 @@ TEST_F(TypeMappingTest, TryAndCatchText) {
             "  }catch(::jni_helpers::JVMException e){\n"
             "      throw ::jni_helpers::JVMException(::jni_helpers::CSmartString(\"a::BJNIProxy::get_x:\\n\") + "
             "e.getMessage(), e);\n"
+            "  }catch(::jni_helpers::BaseException e){\n"
+            "      throw ::jni_helpers::JVMException(::jni_helpers::CSmartString(\"a::BJNIProxy::get_x:\\n\") + "
+            "e.getMessage());\n"
             "  }catch(...){\n"
             "      throw ::jni_helpers::JVMException(\"a::BJNIProxy::get_x: System Error\");\n"
             "  }\n");

@@ -242,7 +242,11 @@ class KAVRIN_API JVM {
   static void load(const CSmartString& path);
   // The JNI version to use with the VM.
   static long version();
-  // Destroys the VM (when held) and forgets the announced natives.
+  // Destroys the VM (when held) and forgets the announced natives. It returns while threads that
+  // the library attached are alive (they are daemon threads of the VM); a call those threads make
+  // afterwards throws EnvironmentNotInitializedException "Environment not initialized". The
+  // thread that created the VM is not a daemon thread: the VM waits for it when another thread
+  // unloads.
   static void unload();
 
   // Adds a path to the class path (seeded from CLASSPATH while the class path is empty).
@@ -255,8 +259,10 @@ class KAVRIN_API JVM {
   // Announces native methods of a class (slash form), registered by the next VM creation.
   static void registerNatives(const CSmartString& className, const JNINativeMethod* methods, int count);
 
-  // Attaches the calling thread; the library detaches it when the thread ends. Returns the VM's
-  // result, or -1 when no VM is found or the thread already has an environment.
+  // Attaches the calling thread as a daemon thread (the VM does not wait for it when it is
+  // destroyed); the library detaches it when the thread ends. Every thread that calls Java without
+  // an environment is attached so. Returns the VM's result, or -1 when no VM is found or the
+  // thread already has an environment.
   static long attachCurrentThread();
   // Forgets the calling thread's environment and detaches the thread from the VM.
   //

@@ -10,16 +10,21 @@
 // it, and when that one ends, the oldest of those that remain (so a copy never takes the calls
 // from a living object). Making, copying, assigning and destroying objects on any thread while
 // Java calls the Java object is safe: which object receives the calls changes atomically, a call
-// never reaches an object once JNIInterface has begun to end, and JNIInterface's destructor waits
-// for the calls that other threads are making into its object. Once no C++ object shares the Java
-// object any more, Java code that kept it gets an IllegalStateException from an implementation,
-// and the class's own Java methods from a delegator; the same whatever other objects of the class
-// remain, as the natives of a class stay registered while the VM lives.
+// never reaches an object once its endJavaCalls has begun (JNIInterface's destructor calls it),
+// and endJavaCalls waits for the calls that other threads are making into its object. Once no C++ object shares the
+// Java object any more, Java code that kept it gets an IllegalStateException from an implementation, and the class's
+// own Java methods from a delegator; the same whatever other objects of the class remain, as the natives of a class
+// stay registered while the VM lives.
 //
-// The rule: the C++ object that receives the calls must not begin to end while Java may call it
-// (from another thread, or from inside one of its own calls on this thread). The parts of a class
-// derived from JNIInterface end before JNIInterface can hand the calls on; end that object once
-// Java is done with it, or keep the one that receives the calls alive longer than its copies.
+// The rule: Java's calls must be stopped before the object that receives them begins to end. The
+// parts of a class derived from JNIInterface end before JNIInterface's destructor runs, and a
+// call that arrives meanwhile reaches a half-destroyed object. So a class derived from a
+// generated implementation or delegator calls endJavaCalls() first in its destructor:
+//
+//   MyShape::~MyShape() { endJavaCalls(); /* then its own clean-up */ }
+//
+// From then on the Java object's calls go to the next object that shares it (or fail as when
+// none does), and the calls that other threads were making into this one have returned.
 //
 // JObject_t is a virtual base: a generated class derives from JNIInterface and from the class that
 // stands for its Java type, both of which hold the Java object in that one JObject_t.
@@ -45,6 +50,12 @@ class KAVRIN_API JNIInterface : public virtual JObject_t {
   // is let go (as by the destructor). Assigning an object to itself does nothing.
   JNIInterface& operator=(const JNIInterface& other);
   virtual ~JNIInterface();
+
+  // Stops Java's calls into this object and waits for those that other threads are making into
+  // it (a call of this thread that this object is serving goes on). The Java object's calls go to
+  // the next object that shares it from now on. Call it first in the destructor of a derived
+  // class; calling it again does nothing. Never throws.
+  void endJavaCalls();
 
   // The C++ object that receives the calls of the Java object whose "peer" field holds `peer`,
   // held for one call from Java: made on the stack of a generated native method, it keeps the

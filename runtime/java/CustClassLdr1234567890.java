@@ -59,6 +59,9 @@ public class CustClassLdr1234567890 extends URLClassLoader {
         // One lookup per name at a time: two threads must not define one class twice.
         synchronized (getClassLoadingLock(dotted)) {
             Class<?> found = null;
+            // Why a class that is there could not be had (a class it needs is missing...): the
+            // cause of the ClassNotFoundException, for the library to tell.
+            Throwable failure = null;
             try {
                 found = findLoadedClass(dotted);
             } catch (Exception e) {
@@ -74,21 +77,29 @@ public class CustClassLdr1234567890 extends URLClassLoader {
                     found = findClass(dotted);
                 } catch (Exception e) {
                     PrintExcept(e, dotted);
+                    failure = e;
                 } catch (Error e) {
                     PrintExcept(e, dotted);
+                    failure = e;
                 }
             }
             if (found == null && getParent() != null) {
                 try {
                     found = getParent().loadClass(dotted);
+                } catch (ClassNotFoundException e) {
+                    PrintExcept(e, dotted);
                 } catch (Exception e) {
                     PrintExcept(e, dotted);
+                    if (failure == null)
+                        failure = e;
                 } catch (Error e) {
                     PrintExcept(e, dotted);
+                    if (failure == null)
+                        failure = e;
                 }
             }
             if (found == null)
-                throw new ClassNotFoundException(dotted);
+                throw new ClassNotFoundException(dotted, failure);
             return found;
         }
     }

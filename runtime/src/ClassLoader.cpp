@@ -5,8 +5,10 @@
 
 #include "Win32.h"
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 
@@ -27,11 +29,15 @@ const char kLoadClassSignature[] = "(Ljava/lang/String;)Ljava/lang/Class;";
 
 // Entries given while no loader exists; handed to the loader when it is made.
 std::set<CSmartString> gClassPath;
-jclass gLoaderClass = nullptr;    // global reference
-jobject gLoaderObject = nullptr;  // global reference
+// The loader, set up and let go on the thread that set up the VM and read by any thread that
+// looks a class up: its references change under the lock, and a lookup takes a local reference
+// of the loader under it, so that the loader it uses stays alive whatever happens meanwhile.
+std::mutex gLoaderLock;
+std::atomic<jclass> gLoaderClass{nullptr};    // global reference
+std::atomic<jobject> gLoaderObject{nullptr};  // global reference
+std::atomic<jmethodID> gLoadClass{nullptr};
 // The URL array the loader was made with; kept while the loader lives.
 JObjectArrayHelper* gUrlArray = nullptr;
-jmethodID gLoadClass = nullptr;
 
 // Makes java.net.URL objects of class path entries: new java.io.File(entry).toURI().toURL(),
 // absolute, and with a trailing "/" for an existing directory.
@@ -86,19 +92,35 @@ class UrlFactory {
 // Deletes the loader's references (only forgets them on a thread without an environment).
 void dropLoader() {
   const bool haveEnv = JNIEnvHelper::isInitialized();
-  if (gUrlArray != nullptr) {
-    if (!haveEnv) gUrlArray->clear();
-    delete gUrlArray;
+  JObjectArrayHelper* urls = nullptr;
+  jobject object = nullptr;
+  jclass cls = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(gLoaderLock);
+    urls = gUrlArray;
     gUrlArray = nullptr;
+    object = gLoaderObject.exchange(nullptr);
+    cls = gLoaderClass.exchange(nullptr);
+    gLoadClass.store(nullptr);
+  }
+  if (urls != nullptr) {
+    if (!haveEnv) urls->clear();
+    delete urls;
   }
   if (haveEnv) {
-    JNIEnvHelper::DeleteGlobalRef(gLoaderObject);
-    JNIEnvHelper::DeleteGlobalRef(gLoaderClass);
+    JNIEnvHelper::DeleteGlobalRef(object);
+    JNIEnvHelper::DeleteGlobalRef(cls);
   }
-  gLoaderObject = nullptr;
-  gLoaderClass = nullptr;
-  gLoadClass = nullptr;
   detail::lookupsChanged();
+}
+
+// Sets the loader up from new global references (either may be null).
+void keepLoader(jclass cls, jobject object, jmethodID loadClass, JObjectArrayHelper* urls) {
+  std::lock_guard<std::mutex> lock(gLoaderLock);
+  gUrlArray = urls;
+  gLoadClass.store(loadClass);
+  gLoaderClass.store(cls);
+  gLoaderObject.store(object);
 }
 
 // The message box of a loader failure: recorded in the message-box journal (it never waits for
@@ -136,7 +158,7 @@ bool _simple_class_loader::init() {
 }
 
 bool _simple_class_loader::init(CSmartString className, const jbyte* bytes, long length) {
-  if (gLoaderClass != nullptr) return true;
+  if (gLoaderClass.load() != nullptr) return true;
   // Set only once everything succeeded: a failed init leaves no half-made loader behind.
   jclass loaderClass = nullptr;
   jobject loaderObject = nullptr;
@@ -173,10 +195,7 @@ bool _simple_class_loader::init(CSmartString className, const jbyte* bytes, long
     loaderClass = static_cast<jclass>(JNIEnvHelper::NewGlobalRef(cls));
     loaderObject = JNIEnvHelper::NewGlobalRef(object);
 
-    gLoaderClass = loaderClass;
-    gLoaderObject = loaderObject;
-    gUrlArray = urls.release();
-    gLoadClass = loadClass;
+    keepLoader(loaderClass, loaderObject, loadClass, urls.release());
     gClassPath.clear();  // the entries live in the loader now
     detail::lookupsChanged();
     return true;
@@ -195,19 +214,26 @@ bool _simple_class_loader::init(CSmartString className, const jbyte* bytes, long
 
 bool _simple_class_loader::init(jclass loaderClass, jobject loaderObject) {
   dropLoader();
-  if (loaderClass != nullptr) gLoaderClass = static_cast<jclass>(JNIEnvHelper::NewGlobalRef(loaderClass));
-  if (loaderObject != nullptr) gLoaderObject = JNIEnvHelper::NewGlobalRef(loaderObject);
+  const jclass cls = static_cast<jclass>(JNIEnvHelper::NewGlobalRef(loaderClass));
+  jobject object = nullptr;
+  try {
+    object = JNIEnvHelper::NewGlobalRef(loaderObject);
+  } catch (...) {
+    JNIEnvHelper::DeleteGlobalRef(cls);
+    throw;
+  }
+  keepLoader(cls, object, nullptr, nullptr);
   detail::lookupsChanged();
-  return gLoaderClass != nullptr && gLoaderObject != nullptr;
+  return cls != nullptr && object != nullptr;
 }
 
 void _simple_class_loader::deinit() { dropLoader(); }
 
-bool _simple_class_loader::isInitialized() { return gLoaderClass != nullptr && gLoaderObject != nullptr; }
+bool _simple_class_loader::isInitialized() { return gLoaderClass.load() != nullptr && gLoaderObject.load() != nullptr; }
 
-jclass _simple_class_loader::getLoaderClass() { return gLoaderClass; }
+jclass _simple_class_loader::getLoaderClass() { return gLoaderClass.load(); }
 
-jobject _simple_class_loader::getLoaderObject() { return gLoaderObject; }
+jobject _simple_class_loader::getLoaderObject() { return gLoaderObject.load(); }
 
 void _simple_class_loader::addClassPath(CSmartString pathList) {
   const std::set<std::string> entries = splitEntries(pathList);
@@ -218,7 +244,7 @@ void _simple_class_loader::addClassPath(CSmartString pathList) {
   if (entries.empty()) return;
   jmethodID addUrls = nullptr;
   try {
-    addUrls = JNIEnvHelper::GetMethodID(gLoaderClass, "addURLs", "([Ljava/net/URL;)V");
+    addUrls = JNIEnvHelper::GetMethodID(gLoaderClass.load(), "addURLs", "([Ljava/net/URL;)V");
   } catch (const JVMException&) {
     // An adopted loader without addURLs takes no entries.
     return;
@@ -227,7 +253,7 @@ void _simple_class_loader::addClassPath(CSmartString pathList) {
   if (!factory.open()) return;
   std::unique_ptr<JObjectArrayHelper> urls = factory.array(entries);
   try {
-    JNIEnvHelper::CallVoidMethod(gLoaderObject, addUrls, static_cast<jobject>(*urls));
+    JNIEnvHelper::CallVoidMethod(gLoaderObject.load(), addUrls, static_cast<jobject>(*urls));
   } catch (const JVMException&) {
     // The loader refused them: they are not added.
   }
@@ -238,16 +264,30 @@ void _simple_class_loader::addClassPath(CSmartString pathList) {
 jclass _simple_class_loader::getClass(CSmartString className) {
   if (!isInitialized()) return nullptr;
   JNIEnv* env = JNIEnvHelper::getEnv();
+  LocalRef loader;
+  jmethodID loadClass = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(gLoaderLock);
+    const jobject object = gLoaderObject.load();
+    if (object == nullptr) return nullptr;  // let go meanwhile
+    loader.reset(env->NewLocalRef(object));
+    loadClass = gLoadClass.load();
+  }
+  if (!loader) return nullptr;
   try {
-    jmethodID loadClass = gLoadClass;
-    if (loadClass == nullptr) loadClass = JNIEnvHelper::GetMethodID(gLoaderClass, "loadClass", kLoadClassSignature);
+    if (loadClass == nullptr) {
+      LocalRef cls(JNIEnvHelper::GetObjectClass(loader));
+      loadClass = JNIEnvHelper::GetMethodID(static_cast<jclass>(cls.get()), "loadClass", kLoadClassSignature);
+    }
     JStringHelper name(className);
     // A class the loader cannot give is an ordinary answer here: the exception is dropped
-    // without rendering its stack trace.
-    jobject found = env->CallObjectMethod(gLoaderObject, loadClass, static_cast<jobject>(name));
-    if (env->ExceptionCheck()) {
+    // without rendering its stack trace, keeping only why a class that is there failed.
+    jobject found = env->CallObjectMethod(loader, loadClass, static_cast<jobject>(name));
+    if (jthrowable thrown = env->ExceptionOccurred()) {
       env->ExceptionClear();
       if (found != nullptr) env->DeleteLocalRef(found);
+      detail::noteClassFailure(env, thrown, detail::jniText(className));
+      env->DeleteLocalRef(thrown);
       return nullptr;
     }
     return static_cast<jclass>(found);

@@ -10,11 +10,9 @@ namespace detail {
 
 namespace {
 
-// How deep the calling thread is in rendering stack traces: a failure while rendering is
-// rendered once more; a failure while rendering that one gets a fixed text.
-thread_local int tRenderDepth = 0;
-
-const char kUnreadableTrace[] = "A Java exception was thrown; its stack trace could not be read";
+// The texts of an exception whose stack trace cannot be had.
+const char kUnreadableMessage[] = ": its message could not be read";
+const char kUnreadableException[] = "A Java exception was thrown; its class and message could not be read";
 
 // Local references made while rendering; all of them are deleted at the end.
 class LocalRefs {
@@ -33,44 +31,135 @@ class LocalRefs {
 
  private:
   JNIEnv* m_env;
-  jobject m_refs[12];
+  jobject m_refs[16];
   int m_count = 0;
 };
 
-class DepthGuard {
- public:
-  DepthGuard() { ++tRenderDepth; }
-  DepthGuard(const DepthGuard&) = delete;
-  DepthGuard& operator=(const DepthGuard&) = delete;
-  ~DepthGuard() { --tRenderDepth; }
-};
+// The steps of a text about an exception call JNI directly: a step that leaves an exception
+// pending (cleared here) or gives nothing ends the text, and nothing it raised escapes.
+bool failed(JNIEnv* env, const void* result) {
+  if (env->ExceptionCheck()) {
+    env->ExceptionClear();
+    return true;
+  }
+  return result == nullptr;
+}
+
+// The text of the java.lang.String `text`; false when it cannot be read.
+bool readText(JNIEnv* env, jobject text, CSmartString& out) {
+  try {
+    out = stringUnits(static_cast<jstring>(text));
+    return true;
+  } catch (const BaseException&) {
+    env->ExceptionClear();
+    return false;
+  }
+}
 
 // The stack trace of `thrown` as printStackTrace writes it.
-CSmartString renderTrace(jthrowable thrown, LocalRefs& refs) {
-  jclass throwableClass = refs.add(JNIEnvHelper::GetObjectClass(thrown));
-  jclass writerClass = refs.add(JNIEnvHelper::FindClass("java/io/StringWriter"));
-  jclass printerClass = refs.add(JNIEnvHelper::FindClass("java/io/PrintWriter"));
-  jclass bufferClass = refs.add(JNIEnvHelper::FindClass("java/lang/StringBuffer"));
-  jmethodID writerInit = JNIEnvHelper::GetMethodID(writerClass, "<init>", "()V");
-  jmethodID printerInit = JNIEnvHelper::GetMethodID(printerClass, "<init>", "(Ljava/io/Writer;)V");
-  jmethodID printStackTrace = JNIEnvHelper::GetMethodID(throwableClass, "printStackTrace", "(Ljava/io/PrintWriter;)V");
-  jmethodID getBuffer = JNIEnvHelper::GetMethodID(writerClass, "getBuffer", "()Ljava/lang/StringBuffer;");
-  jmethodID toString = JNIEnvHelper::GetMethodID(bufferClass, "toString", "()Ljava/lang/String;");
-  jobject writer = refs.add(JNIEnvHelper::NewObject(writerClass, writerInit));
-  jobject printer = refs.add(JNIEnvHelper::NewObject(printerClass, printerInit, writer));
-  JNIEnvHelper::CallVoidMethod(thrown, printStackTrace, printer);
-  jobject buffer = refs.add(JNIEnvHelper::CallObjectMethod(writer, getBuffer));
-  jstring text = refs.add(JNIEnvHelper::CallStringMethod(buffer, toString));
-  if (text == nullptr) return CSmartString("");
-  return stringUnits(text);
+bool renderTrace(JNIEnv* env, jthrowable thrown, LocalRefs& refs, CSmartString& trace) {
+  const jclass throwableClass = refs.add(env->GetObjectClass(thrown));
+  if (failed(env, throwableClass)) return false;
+  const jclass writerClass = refs.add(env->FindClass("java/io/StringWriter"));
+  if (failed(env, writerClass)) return false;
+  const jclass printerClass = refs.add(env->FindClass("java/io/PrintWriter"));
+  if (failed(env, printerClass)) return false;
+  const jclass bufferClass = refs.add(env->FindClass("java/lang/StringBuffer"));
+  if (failed(env, bufferClass)) return false;
+  const jmethodID writerInit = env->GetMethodID(writerClass, "<init>", "()V");
+  if (failed(env, writerInit)) return false;
+  const jmethodID printerInit = env->GetMethodID(printerClass, "<init>", "(Ljava/io/Writer;)V");
+  if (failed(env, printerInit)) return false;
+  const jmethodID printStackTrace = env->GetMethodID(throwableClass, "printStackTrace", "(Ljava/io/PrintWriter;)V");
+  if (failed(env, printStackTrace)) return false;
+  const jmethodID getBuffer = env->GetMethodID(writerClass, "getBuffer", "()Ljava/lang/StringBuffer;");
+  if (failed(env, getBuffer)) return false;
+  const jmethodID toString = env->GetMethodID(bufferClass, "toString", "()Ljava/lang/String;");
+  if (failed(env, toString)) return false;
+  const jobject writer = refs.add(env->NewObject(writerClass, writerInit));
+  if (failed(env, writer)) return false;
+  const jobject printer = refs.add(env->NewObject(printerClass, printerInit, writer));
+  if (failed(env, printer)) return false;
+  env->CallVoidMethod(thrown, printStackTrace, printer);
+  if (failed(env, thrown)) return false;
+  const jobject buffer = refs.add(env->CallObjectMethod(writer, getBuffer));
+  if (failed(env, buffer)) return false;
+  const jobject text = refs.add(env->CallObjectMethod(buffer, toString));
+  if (failed(env, text)) return false;
+  return readText(env, text, trace);
+}
+
+// The name of the class of `thrown` ("java.lang.IllegalStateException").
+bool readClassName(JNIEnv* env, jthrowable thrown, LocalRefs& refs, CSmartString& name) {
+  const jclass thrownClass = refs.add(env->GetObjectClass(thrown));
+  if (failed(env, thrownClass)) return false;
+  const jclass classClass = refs.add(env->FindClass("java/lang/Class"));
+  if (failed(env, classClass)) return false;
+  const jmethodID getName = env->GetMethodID(classClass, "getName", "()Ljava/lang/String;");
+  if (failed(env, getName)) return false;
+  const jobject text = refs.add(env->CallObjectMethod(thrownClass, getName));
+  if (failed(env, text)) return false;
+  return readText(env, text, name);
+}
+
+// Why the last class lookup of the calling thread found no class, when the VM said more than
+// that the class is not there; empty otherwise.
+thread_local std::string tClassFailure;
+
+// `name` with '/' for every '.'.
+std::string slashed(std::string name) {
+  for (char& c : name)
+    if (c == '.') c = '/';
+  return name;
 }
 
 }  // namespace
 
+void noteClassFailure(JNIEnv* env, jthrowable thrown, const std::string& name) {
+  if (thrown == nullptr || !tClassFailure.empty()) return;
+  LocalRefs refs(env);
+  const jclass throwableClass = refs.add(env->FindClass("java/lang/Throwable"));
+  if (failed(env, throwableClass)) return;
+  const jmethodID getCause = env->GetMethodID(throwableClass, "getCause", "()Ljava/lang/Throwable;");
+  if (failed(env, getCause)) return;
+  const jmethodID getMessage = env->GetMethodID(throwableClass, "getMessage", "()Ljava/lang/String;");
+  if (failed(env, getMessage)) return;
+  const jmethodID toString = env->GetMethodID(throwableClass, "toString", "()Ljava/lang/String;");
+  if (failed(env, toString)) return;
+  // The library's class loader gives the reason as the cause of its ClassNotFoundException.
+  const jclass notFoundClass = refs.add(env->FindClass("java/lang/ClassNotFoundException"));
+  if (failed(env, notFoundClass)) return;
+  jobject reason = thrown;
+  if (env->IsInstanceOf(thrown, notFoundClass)) {
+    const jobject cause = refs.add(env->CallObjectMethod(thrown, getCause));
+    if (failed(env, thrown)) return;
+    if (cause != nullptr) reason = cause;
+  }
+  const jobject message = refs.add(env->CallObjectMethod(reason, getMessage));
+  if (failed(env, reason)) return;
+  CSmartString text;
+  // A class that is not there is named by the exception and says no more.
+  if (message != nullptr && readText(env, message, text)) {
+    const char* narrow = text;
+    if (narrow != nullptr && slashed(narrow) == slashed(name)) return;
+  }
+  const jobject described = refs.add(env->CallObjectMethod(reason, toString));
+  if (failed(env, described) || !readText(env, described, text)) return;
+  const char* narrow = text;
+  if (narrow != nullptr) tClassFailure = narrow;
+}
+
+std::string takeClassFailure() {
+  std::string failure;
+  failure.swap(tClassFailure);
+  return failure;
+}
+
+// The exception that was pending is the one kept, whatever happens while its text is made: an
+// exception whose message cannot be read (its getMessage throws), or one near the end of the
+// thread's stack, where every further Java call fails, is told in words.
 void raisePending(JNIEnv* env, jthrowable thrown, int line, const CSmartString& file) {
   env->ExceptionClear();
-  LocalRefs refs(env);
-  refs.add(thrown);
   // The exception keeps the Java object, for Java code that the failure reaches again; without a
   // reference it still carries the text.
   JObject_t held;
@@ -79,11 +168,15 @@ void raisePending(JNIEnv* env, jthrowable thrown, int line, const CSmartString& 
   } catch (const BaseException&) {
     env->ExceptionClear();
   }
-  if (tRenderDepth >= 2) throw JVMException(kUnreadableTrace, held);
   CSmartString trace;
   {
-    DepthGuard depth;
-    trace = renderTrace(thrown, refs);
+    LocalRefs refs(env);
+    refs.add(thrown);
+    if (!renderTrace(env, thrown, refs, trace)) {
+      CSmartString name;
+      trace = readClassName(env, thrown, refs, name) ? name + CSmartString(kUnreadableMessage)
+                                                     : CSmartString(kUnreadableException);
+    }
   }
   if (line == 0) throw JVMException(trace, held);
   CSmartString message(file);
@@ -227,7 +320,7 @@ namespace {
 
 // The class `name` ("a/b/C", modified UTF-8) as the system class loader loads it: a local
 // reference, or null with nothing pending.
-jclass systemLoaderClass(JNIEnv* e, std::string name) {
+jclass systemLoaderClass(JNIEnv* e, const std::string& name) {
   jclass loaderClass = e->FindClass("java/lang/ClassLoader");
   jclass classClass = loaderClass ? e->FindClass("java/lang/Class") : nullptr;
   jobject loader = nullptr;
@@ -240,14 +333,19 @@ jclass systemLoaderClass(JNIEnv* e, std::string name) {
         e->GetStaticMethodID(classClass, "forName", "(Ljava/lang/String;ZLjava/lang/ClassLoader;)Ljava/lang/Class;");
     loader = systemLoader ? e->CallStaticObjectMethod(loaderClass, systemLoader) : nullptr;
     if (loader && forName && !e->ExceptionCheck()) {
-      for (char& c : name)
+      std::string dottedName = name;
+      for (char& c : dottedName)
         if (c == '/') c = '.';
-      dotted = e->NewStringUTF(name.c_str());
+      dotted = e->NewStringUTF(dottedName.c_str());
       if (dotted)
         found = static_cast<jclass>(e->CallStaticObjectMethod(classClass, forName, dotted, JNI_FALSE, loader));
     }
   }
-  e->ExceptionClear();
+  if (jthrowable thrown = e->ExceptionOccurred()) {
+    e->ExceptionClear();
+    detail::noteClassFailure(e, thrown, name);
+    e->DeleteLocalRef(thrown);
+  }
   for (jobject ref :
        {static_cast<jobject>(dotted), loader, static_cast<jobject>(classClass), static_cast<jobject>(loaderClass)})
     if (ref) e->DeleteLocalRef(ref);
@@ -266,7 +364,11 @@ jclass JNIEnvHelper::FindClass(CSmartString name) {
   const std::string text = jniText(name);
   jclass clazz = e->FindClass(text.c_str());
   if (clazz) return clazz;
-  e->ExceptionClear();
+  if (jthrowable thrown = e->ExceptionOccurred()) {
+    e->ExceptionClear();
+    detail::noteClassFailure(e, thrown, text);
+    e->DeleteLocalRef(thrown);
+  }
   return systemLoaderClass(e, text);
 }
 

@@ -354,9 +354,13 @@ JNIInterface& JNIInterface::operator=(const JNIInterface& other) {
 
 JNIInterface::~JNIInterface() { letGo(); }
 
-void JNIInterface::letGo() {
+void JNIInterface::endJavaCalls() {
   leave(static_cast<Link*>(m_pLink), this, Receiver::callsOnThisThread(this));
   m_pLink = nullptr;
+}
+
+void JNIInterface::letGo() {
+  endJavaCalls();
   detail::releaseGlobalRef(m_clazz);
   m_clazz = nullptr;
 }

@@ -53,12 +53,13 @@ class RegKey {
   RegKey& operator=(const RegKey&) = delete;
   ~RegKey() { close(); }
 
-  bool open(HKEY parent, const std::string& path) {
+  // ERROR_SUCCESS, or the registry's error.
+  LONG open(HKEY parent, const std::string& path) {
     close();
     HKEY key = nullptr;
-    if (RegOpenKeyEx(parent, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    m_key = key;
-    return true;
+    const LONG result = RegOpenKeyEx(parent, path.c_str(), 0, KEY_READ, &key);
+    if (result == ERROR_SUCCESS) m_key = key;
+    return result;
   }
   void close() {
     if (m_key != nullptr) RegCloseKey(m_key);
@@ -104,6 +105,20 @@ class RegKey {
  private:
   HKEY m_key = nullptr;
 };
+
+// The full name of a key under HKEY_LOCAL_MACHINE.
+std::string machineKey(const std::string& path) { return "HKEY_LOCAL_MACHINE\\" + path; }
+
+// Where the registry was read, for a message.
+std::string registryFile() {
+  const std::string file = registry::registryFilePath();
+  return "the registry file " + file + (win32::fileExists(file) ? "" : ", which does not exist");
+}
+
+// "Failed to initialize JVM: " and what went wrong.
+InitializationException failedBecause(const std::string& reason) {
+  return InitializationException((std::string(kFailed) + ": " + reason).c_str());
+}
 
 void deleteNatives() {
   for (NativeMethodData* data : gNatives) delete data;
@@ -165,17 +180,26 @@ void JVM::load(EnumInstalledJRE type, CSmartString version) {
   }
   RegKey base;
   std::string basePath;
+  std::string tried;
+  std::string unreadable;  // the first key that is there but cannot be opened, and why
   for (const char* key : keys) {
-    if (base.open(HKEY_LOCAL_MACHINE, key)) {
+    const LONG result = base.open(HKEY_LOCAL_MACHINE, key);
+    if (result == ERROR_SUCCESS) {
       basePath = key;
       break;
     }
+    tried += (tried.empty() ? "" : ", ") + machineKey(key);
+    if (result != ERROR_FILE_NOT_FOUND && unreadable.empty())
+      unreadable = machineKey(key) + " cannot be read: " + registry::errorText(result);
   }
-  if (base.get() == nullptr) throw InitializationException(kFailed);
+  if (base.get() == nullptr) {
+    if (!unreadable.empty()) throw failedBecause(unreadable);
+    throw failedBecause("no Java runtime is registered: none of the keys " + tried + " is in " + registryFile());
+  }
 
   std::string wanted = narrow(version);
   if (wanted.empty() && (!base.readString("CurrentVersion", wanted) || wanted.empty()))
-    throw InitializationException(kFailed);
+    throw failedBecause(machineKey(basePath) + " has no value CurrentVersion (" + registryFile() + ")");
 
   const bool legacy = wanted.compare(0, 3, "1.1") == 0;
   const char* valueName = legacy ? "JavaHome" : "RuntimeLib";
@@ -185,15 +209,24 @@ void JVM::load(EnumInstalledJRE type, CSmartString version) {
   for (DWORD index = 0; !chosen && base.subkeyName(index, name); ++index) {
     if (name.compare(0, wanted.size(), wanted) != 0) continue;
     RegKey subkey;
-    if (subkey.open(base.get(), name) && subkey.readString(valueName, value)) chosen = true;
+    if (subkey.open(base.get(), name) == ERROR_SUCCESS && subkey.readString(valueName, value)) chosen = true;
   }
   base.close();
-  if (!chosen) throw InitializationException(kFailed);
+  if (!chosen)
+    throw failedBecause("no subkey of " + machineKey(basePath) + " that begins with \"" + wanted + "\" has the value " +
+                        valueName + " (" + registryFile() + ")");
 
   const std::string path = legacy ? value + "/bin/javai.dll" : value;
   gStrVersion = wanted.c_str();
   try {
     load(CSmartString(path.c_str()));
+  } catch (const InitializationException& e) {
+    if (!vmHeld()) gStrVersion = savedVersion;
+    // Where the library path came from.
+    throw InitializationException(e.getMessage() +
+                                  CSmartString((" (the value " + std::string(valueName) + " of " +
+                                                machineKey(basePath + "\\" + name) + " in " + registryFile() + ")")
+                                                   .c_str()));
   } catch (...) {
     if (!vmHeld()) gStrVersion = savedVersion;
     throw;
@@ -217,12 +250,13 @@ void JVM::load(const CSmartString& path) {
 
     HMODULE library = LoadLibrary(libraryPath.c_str());
     if (library == nullptr)
-      throw InitializationException(CSmartString("Cannot find JVM: \"") + path + CSmartString("\""));
+      throw InitializationException(CSmartString("Cannot find JVM: \"") + path +
+                                    CSmartString(("\": " + win32::lastLoadError()).c_str()));
     GetDefaultArgsFn getDefaults =
         reinterpret_cast<GetDefaultArgsFn>(GetProcAddress(library, "JNI_GetDefaultJavaVMInitArgs"));
     if (getDefaults == nullptr) {
       FreeLibrary(library);
-      throw InitializationException(kFailed);
+      throw failedBecause(libraryPath + " has no function JNI_GetDefaultJavaVMInitArgs");
     }
 
     JavaVMInitArgs args;
@@ -257,7 +291,8 @@ void JVM::load(const CSmartString& path) {
     CreateJavaVMFn create = reinterpret_cast<CreateJavaVMFn>(GetProcAddress(library, "JNI_CreateJavaVM"));
     if (create == nullptr) {
       FreeLibrary(library);
-      throw InitializationException("Cannot load JNI SDK");
+      throw InitializationException(
+          ("Cannot load JNI SDK: " + libraryPath + " has no function JNI_CreateJavaVM").c_str());
     }
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
@@ -297,7 +332,7 @@ long JVM::version() {
         if (answer) text = JStringHelper(answer.get());
       }
     } catch (...) {
-      throw InitializationException(kFailed);
+      throw failedBecause("the Java version of the VM cannot be read");
     }
     if (!isEmpty(text)) gStrVersion = text;
   }
@@ -373,25 +408,34 @@ long JVM::attachCurrentThread() {
     detail::storeEnv(env, nullptr);
     return JNI_OK;
   }
-  const jint result = vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
-  if (result == JNI_OK && env != nullptr) detail::storeEnv(env, vm);
+  // Attached as a daemon thread, so that the VM does not wait for it when it is destroyed (a VM
+  // older than JNI 1.4 has no daemon threads).
+  const jint vmVersion = detail::gVmVersion.load();
+  const bool daemon = !legacy && (vmVersion == 0 || vmVersion >= JNI_VERSION_1_4);
+  const jint result = daemon ? vm->AttachCurrentThreadAsDaemon(reinterpret_cast<void**>(&env), nullptr)
+                             : vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
+  if (result == JNI_OK && env != nullptr) detail::storeEnv(env, vm, daemon);
   return result;
 }
 
 long JVM::detachCurrentThread() {
   JavaVM* vm = gVm.load();
-  if (vm == nullptr || gVmGone.load()) return 0;
+  if (vm == nullptr) return 0;
+  const detail::ThreadRecord* record = detail::currentRecord();
+  const bool keep = record != nullptr && record->attachedTo == vm && !detail::detachable(record, vm);
   JNIEnvHelper::deinit();
+  if (keep) return 0;  // a daemon thread while the VM is being destroyed
   return vm->DetachCurrentThread();
 }
 
 long JVM::destroyJavaVM() {
   JavaVM* vm = gVm.load();
   if (vm == nullptr || gVmGone.load()) return 0;
-  // Threads the library attached still detach while the VM waits for them; afterwards the VM
-  // pointer is cleared and no environment stored before is used again.
-  const jint result = vm->DestroyJavaVM();
+  // From here on no thread is attached, and the daemon threads the library attached stay as they
+  // are. The thread that created the VM still detaches while the VM waits for it; afterwards the
+  // VM pointer is cleared and no environment stored before is used again.
   gVmGone.store(true);
+  const jint result = vm->DestroyJavaVM();
   gVm.store(nullptr);
   gGeneration.fetch_add(1);
   detail::forgetHeldClasses();  // their references died with the VM

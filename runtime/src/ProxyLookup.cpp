@@ -87,8 +87,30 @@ class JniName {
 // The class `name` as proxies find it, uncached: a local reference, or null with nothing pending.
 jclass findUncached(const char* name) {
   const CSmartString text(name);
+  detail::takeClassFailure();  // a reason noted before is not this lookup's
   if (jclass found = _simple_class_loader::getClass(text)) return found;
   return JNIEnvHelper::FindClass(text);
+}
+
+// The class lookup of the calling thread that found nothing last, when no lookup has found a
+// class since: the class and why it could not be had (empty when it is not there). A member
+// lookup that is given no class (the class a proxy was made with) tells it.
+thread_local bool tLookupFailed = false;
+thread_local std::string tFailedClass;
+thread_local std::string tFailureReason;
+
+void lookupFound() { tLookupFailed = false; }
+
+void lookupFailed(const char* name) {
+  tFailedClass = name;
+  tFailureReason = detail::takeClassFailure();
+  tLookupFailed = true;
+}
+
+// What a lookup that found no class `name` says: `member` and why.
+std::string missingClass(const char* member, const std::string& name, const std::string& reason) {
+  if (reason.empty()) return std::string(member) + ": the class " + name + " is not found (is it on the class path?)";
+  return std::string(member) + ": the class " + name + " cannot be loaded: " + reason;
 }
 
 // The held class `name` for a lookup that began in `generation`, or null when the class cannot
@@ -102,7 +124,10 @@ jclass heldClass(const char* name, unsigned generation) {
   }
   // Looked up without the lock: the class loader runs Java code, which may come back here.
   LocalRef found(findUncached(name));
-  if (!found) return nullptr;
+  if (!found) {
+    lookupFailed(name);
+    return nullptr;
+  }
   JNIEnv* env = JNIEnvHelper::getEnv();
   std::lock_guard<std::mutex> guard(c.lock);
   HeldClass& held = c.classes[name];
@@ -123,8 +148,12 @@ template <typename Id>
 Id lookupMember(Id (JNIEnv::*get)(jclass, const char*, const char*), const char* member, jclass clazz, const char* name,
                 const char* signature) {
   JNIEnv* env = JNIEnvHelper::getEnv();
-  if (clazz == nullptr)
-    throw JVMException((std::string(member) + ": the class is null (not found: is it on the class path?)").c_str());
+  if (clazz == nullptr) {
+    if (!tLookupFailed)
+      throw JVMException((std::string(member) + ": the class is null (not found: is it on the class path?)").c_str());
+    tLookupFailed = false;
+    throw JVMException(missingClass(member, tFailedClass, tFailureReason).c_str());
+  }
   const JniName jniName(name);
   const JniName jniSignature(signature);
   const Id id = (env->*get)(clazz, jniName.c_str(), jniSignature.c_str());
@@ -190,9 +219,10 @@ Id staticMember(std::atomic<const void*>& site, Id (JNIEnv::*get)(jclass, const 
   const unsigned generation = gLookupGeneration.load(std::memory_order_acquire);
   const unsigned epoch = gLookupEpoch.load(std::memory_order_acquire);
   clazz = className != nullptr ? heldClass(className, generation) : nullptr;
-  if (clazz == nullptr && className != nullptr)
-    throw JVMException(
-        (std::string(member) + ": the class " + className + " is not found (is it on the class path?)").c_str());
+  if (clazz == nullptr && className != nullptr) {
+    tLookupFailed = false;
+    throw JVMException(missingClass(member, className, tFailureReason).c_str());
+  }
   const Id id = lookupMember(get, member, clazz, name, signature);
   publish(site, Record{generation, epoch, clazz, static_cast<void*>(id)});
   return id;
@@ -226,12 +256,17 @@ Id instanceMember(std::atomic<const void*>& site, Id (JNIEnv::*get)(jclass, cons
 }  // namespace
 
 jclass ProxyLookup::proxyClass(LookupSite& site, const char* className) {
-  if (const Record* record = classRecord(site.m_record)) return record->clazz;
+  if (const Record* record = classRecord(site.m_record)) {
+    lookupFound();
+    return record->clazz;
+  }
   if (className == nullptr) return nullptr;
   const unsigned generation = gLookupGeneration.load(std::memory_order_acquire);
   const unsigned epoch = gLookupEpoch.load(std::memory_order_acquire);
   jclass clazz = heldClass(className, generation);
-  if (clazz != nullptr) publish(site.m_record, Record{generation, epoch, clazz, nullptr});
+  if (clazz == nullptr) return nullptr;
+  lookupFound();
+  publish(site.m_record, Record{generation, epoch, clazz, nullptr});
   return clazz;
 }
 

@@ -18,6 +18,9 @@ struct ThreadRecord {
   // Set when the library attached this thread itself (or created the VM on it): the thread is
   // detached from this VM when it ends.
   JavaVM* attachedTo = nullptr;
+  // Set when the library attached this thread as a daemon thread: the VM does not wait for it
+  // when it is destroyed, and once it is being destroyed the thread is not detached from it.
+  bool daemon = false;
   // The JNI version of the environment, asked once: GetVersion may not be called while an
   // exception is pending or a critical region is open.
   jint version = 0;
@@ -32,15 +35,22 @@ struct ThreadRecord {
 // unload or destroyJavaVM starts a new life, so environments stored before are not used again.
 extern std::atomic<JavaVM*> gVm;
 extern std::atomic<unsigned> gGeneration;
-// Set once the VM held has been destroyed; no thread is attached to it again.
+// Set once the VM held is being destroyed; no thread is attached to it again.
 extern std::atomic<bool> gVmGone;
 
 // The calling thread's record (made on first use); null when the slot is not available.
 ThreadRecord* currentRecord();
 // The calling thread's environment of the current VM life, or null.
 JNIEnv* currentEnv();
-// Stores the environment of the calling thread; `attachedTo` marks a thread to detach at its end.
-void storeEnv(JNIEnv* env, JavaVM* attachedTo);
+// Stores the environment of the calling thread; `attachedTo` marks a thread to detach at its end,
+// `daemon` one the library attached as a daemon thread.
+void storeEnv(JNIEnv* env, JavaVM* attachedTo, bool daemon = false);
+// Whether the calling thread, attached by the library to `vm`, is detached from it now: not once
+// the VM is being destroyed when it is a daemon thread (a daemon thread that enters the VM then
+// never returns), and not when `vm` is not the VM held.
+bool detachable(const ThreadRecord* record, JavaVM* vm);
+// The JNI version of the VM's environments (0 until one was stored).
+extern std::atomic<jint> gVmVersion;
 // The JNI version of `env` (the calling thread's environment).
 jint versionOf(JNIEnv* env);
 
@@ -57,6 +67,14 @@ void registerNatives(jclass clazz, const JNINativeMethod* methods, jint count);
 // Deletes a global reference without raising: not at all when the VM is gone; on a thread
 // without an environment the thread is attached for the moment of the deletion.
 void releaseGlobalRef(jobject ref) noexcept;
+
+// Notes why a lookup of the class `name` failed with `thrown` (not deleted here; nothing is left
+// pending), unless the exception only says that the class is not there: a class it needs is
+// missing, its initializer failed... The first reason noted since the last take is kept.
+void noteClassFailure(JNIEnv* env, jthrowable thrown, const std::string& name);
+// The reason noted on the calling thread ("java.lang.NoClassDefFoundError: a/Gone"), or empty;
+// forgotten afterwards.
+std::string takeClassFailure();
 
 // Throws the pending Java exception `thrown` (a local reference, deleted here) as JVMException.
 [[noreturn]] void raisePending(JNIEnv* env, jthrowable thrown, int line, const CSmartString& file);

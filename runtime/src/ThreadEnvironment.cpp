@@ -12,6 +12,7 @@ namespace detail {
 std::atomic<JavaVM*> gVm{nullptr};
 std::atomic<unsigned> gGeneration{1};
 std::atomic<bool> gVmGone{false};
+std::atomic<jint> gVmVersion{0};
 
 namespace {
 
@@ -22,16 +23,15 @@ std::atomic<DWORD> gSlot{TLS_OUT_OF_INDEXES};
 thread_local ThreadRecord* tRecord __attribute__((tls_model("initial-exec"))) = nullptr;
 
 // Runs when a thread that used the library ends. A thread the library attached to the VM is
-// detached, unless the VM it was attached to is gone: DestroyJavaVM waits for every attached
-// thread. Threads whose environment came from Java are left alone.
+// detached while the VM lives (DestroyJavaVM waits for the thread that created the VM); a daemon
+// thread not once the VM is being destroyed. Threads whose environment came from Java are left
+// alone.
 void threadEnds(void* value) {
   ThreadRecord* record = static_cast<ThreadRecord*>(value);
   if (tRecord == record) tRecord = nullptr;
   JavaVM* vm = record->attachedTo;
-  if (vm != nullptr && record->env != nullptr && vm == gVm.load() && !gVmGone.load() &&
-      record->generation == gGeneration.load()) {
+  if (vm != nullptr && record->env != nullptr && record->generation == gGeneration.load() && detachable(record, vm))
     vm->DetachCurrentThread();
-  }
   for (int i = 0; i < record->holderBlockCount; ++i) ::operator delete(record->holderBlocks[i]);
   delete record;
 }
@@ -84,13 +84,19 @@ JNIEnv* currentEnv() {
   return record->env;
 }
 
-void storeEnv(JNIEnv* env, JavaVM* attachedTo) {
+void storeEnv(JNIEnv* env, JavaVM* attachedTo, bool daemon) {
   if (ThreadRecord* record = currentRecord()) {
     record->env = env;
     record->generation = gGeneration.load();
     record->attachedTo = attachedTo;
+    record->daemon = attachedTo != nullptr && daemon;
     record->version = env->GetVersion();
+    gVmVersion.store(record->version);
   }
+}
+
+bool detachable(const ThreadRecord* record, JavaVM* vm) {
+  return vm != nullptr && vm == gVm.load() && !(record->daemon && gVmGone.load());
 }
 
 jint versionOf(JNIEnv* env) {
@@ -140,6 +146,7 @@ void JNIEnvHelper::deinit() {
   if (detail::ThreadRecord* record = detail::currentRecord()) {
     record->env = nullptr;
     record->attachedTo = nullptr;
+    record->daemon = false;
   }
 }
 

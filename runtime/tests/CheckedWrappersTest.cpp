@@ -261,24 +261,32 @@ TEST_F(CheckedWrappers, PendingExceptionBecomesJVMExceptionWithItsTrace) {
   });
 }
 
-TEST_F(CheckedWrappers, AFailureWhileRenderingIsRenderedOnceThenAFixedText) {
+TEST_F(CheckedWrappers, AFailureWhileRenderingKeepsThePendingExceptionAndSaysSo) {
   onFreshThread([&] {
     JNIEnvHelper::init(fake.jni());
     const std::size_t locals = fake.liveLocals.size();
+    // The exception thrown is the one that was pending, whatever the rendering met.
+    auto thrownMessage = [&](const char* expectedMessage) {
+      try {
+        JNIEnvHelper::exceptionCheck(0, CSmartString());
+      } catch (const JVMException& e) {
+        EXPECT_EQ(fake.object(e.getThrowable())->message, expectedMessage);
+        return text(e.getMessage());
+      }
+      return std::string("<nothing thrown>");
+    };
 
-    // The class of the throwable cannot be had once: the message describes that failure.
+    // The trace cannot be had, the class name can.
     fake.failGetObjectClass = 1;
     fake.raise("java/lang/Error", "first");
-    std::string message = thrownBy([] { JNIEnvHelper::exceptionCheck(0, CSmartString()); });
-    EXPECT_EQ(message.rfind("java.lang.OutOfMemoryError: no class for you", 0), 0u) << message;
+    EXPECT_EQ(thrownMessage("first"), "java.lang.Error: its message could not be read");
     EXPECT_EQ(fake.liveLocals.size(), locals);
 
-    // Every rendering fails: the nesting stops after one level with a fixed text.
+    // Every Java call fails (as at the end of the thread's stack): one attempt each, then words.
     const int before = fake.count("GetObjectClass");
     fake.failGetObjectClass = -1;
     fake.raise("java/lang/Error", "second");
-    message = thrownBy([] { JNIEnvHelper::exceptionCheck(0, CSmartString()); });
-    EXPECT_EQ(message, "A Java exception was thrown; its stack trace could not be read");
+    EXPECT_EQ(thrownMessage("second"), "A Java exception was thrown; its class and message could not be read");
     EXPECT_EQ(fake.count("GetObjectClass") - before, 2);
     EXPECT_EQ(fake.pending, nullptr);
     EXPECT_EQ(fake.liveLocals.size(), locals);

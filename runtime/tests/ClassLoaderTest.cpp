@@ -286,6 +286,40 @@ TEST_F(JvmTest, ProxyLookupsFindWhatAnUncachedLookupFinds) {
   EXPECT_FALSE(JNIEnvHelper::ExceptionCheck());
 }
 
+TEST_F(JvmTest, AClassWhoseSuperClassIsMissingIsNamedWithWhatIsMissing) {
+  using jni_helpers::LookupSite;
+  using jni_helpers::ProxyLookup;
+  JVM::initClassPath(RUNTIME_ORPHAN_CLASSES);
+  startVm();
+  static LookupSite orphan, orphanMember, orphanStatic, absent, absentMember, stray, strayMember;
+  // As a generated constructor looks its class and constructor up.
+  auto constructorFailure = [](LookupSite& classSite, LookupSite& memberSite, const char* name) {
+    const jclass clazz = ProxyLookup::proxyClass(classSite, name);
+    EXPECT_EQ(clazz, nullptr);
+    EXPECT_FALSE(JNIEnvHelper::ExceptionCheck());
+    return messageOf<jni_helpers::JVMException>([&] { ProxyLookup::method(memberSite, clazz, "<init>", "()V"); });
+  };
+
+  // On the VM's class path (the VM's own FindClass).
+  EXPECT_EQ(constructorFailure(orphan, orphanMember, "broken/Orphan"),
+            "GetMethodID: the class broken/Orphan cannot be loaded: java.lang.NoClassDefFoundError: broken/Gone");
+  jclass clazz = nullptr;
+  EXPECT_EQ(messageOf<jni_helpers::JVMException>(
+                [&] { ProxyLookup::staticMethod(orphanStatic, "broken/Orphan", "make", "()V", clazz); }),
+            "GetStaticMethodID: the class broken/Orphan cannot be loaded: java.lang.NoClassDefFoundError: broken/Gone");
+  // A class that is not there at all says so.
+  EXPECT_EQ(constructorFailure(absent, absentMember, "broken/Absent"),
+            "GetMethodID: the class broken/Absent is not found (is it on the class path?)");
+
+  // In an entry of the library's loader.
+  _simple_class_loader::addClassPath(RUNTIME_STRAY_CLASSES);
+  ASSERT_TRUE(_simple_class_loader::init());
+  EXPECT_EQ(_simple_class_loader::getClass("broken/Stray"), nullptr);
+  EXPECT_EQ(constructorFailure(stray, strayMember, "broken/Stray"),
+            "GetMethodID: the class broken/Stray cannot be loaded: java.lang.NoClassDefFoundError: broken/Gone");
+  EXPECT_FALSE(JNIEnvHelper::ExceptionCheck());
+}
+
 TEST_F(JvmTest, ProxyLookupsOnManyThreadsAgree) {
   using jni_helpers::LookupSite;
   using jni_helpers::ProxyLookup;
@@ -299,19 +333,32 @@ TEST_F(JvmTest, ProxyLookupsOnManyThreadsAgree) {
   const jclass expected = ProxyLookup::proxyClass(classes[0], "runtimetest/Echo");
   ASSERT_NE(expected, nullptr);
   std::atomic<int> wrong{0};
+  std::atomic<int> passes{0};
+  std::atomic<bool> stop{false};
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
     threads.emplace_back([&] {
-      for (int i = 0; i < kPlaces; ++i) {
-        jclass clazz = nullptr;
-        const jmethodID twice = ProxyLookup::staticMethod(statics[i], "runtimetest/Echo", "twice", "(I)I", clazz);
-        const jmethodID add = ProxyLookup::method(members[i], clazz, "add", "(I)I");
-        if (ProxyLookup::proxyClass(classes[i], "runtimetest/Echo") != expected || clazz != expected ||
-            JNIEnvHelper::CallStaticIntMethod(clazz, twice, i) != 2 * i || add == nullptr)
-          ++wrong;
-      }
+      do {
+        for (int i = 0; i < kPlaces; ++i) {
+          jclass clazz = nullptr;
+          const jmethodID twice = ProxyLookup::staticMethod(statics[i], "runtimetest/Echo", "twice", "(I)I", clazz);
+          const jmethodID add = ProxyLookup::method(members[i], clazz, "add", "(I)I");
+          if (ProxyLookup::proxyClass(classes[i], "runtimetest/Echo") != expected || clazz != expected ||
+              JNIEnvHelper::CallStaticIntMethod(clazz, twice, i) != 2 * i || add == nullptr)
+            ++wrong;
+        }
+        ++passes;
+      } while (!stop);
     });
   }
+  // Meanwhile the thread that set the VM up lets the loader go and makes it again: every lookup
+  // made again goes through a loader that may be let go under it.
+  for (int round = 0; round < 20; ++round) {
+    _simple_class_loader::deinit();
+    EXPECT_TRUE(_simple_class_loader::init());
+  }
+  while (passes < 8) std::this_thread::yield();
+  stop = true;
   for (std::thread& t : threads) t.join();
   EXPECT_EQ(wrong, 0);
 }

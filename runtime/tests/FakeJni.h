@@ -40,7 +40,7 @@ class Env {
     current() = this;
     for (const char* name :
          {"java/lang/Object", "java/lang/String", "java/lang/RuntimeException", "java/lang/IllegalArgumentException",
-          "java/io/StringWriter", "java/io/PrintWriter", "java/lang/StringBuffer"})
+          "java/io/StringWriter", "java/io/PrintWriter", "java/lang/StringBuffer", "java/lang/Class"})
       classes.insert(name);
     installBasics();
   }
@@ -115,6 +115,7 @@ class Env {
                                 "printStackTrace(Ljava/io/PrintWriter;)V",
                                 "getBuffer()Ljava/lang/StringBuffer;",
                                 "toString()Ljava/lang/String;",
+                                "getName()Ljava/lang/String;",
                                 "twice(I)I",
                                 "fail()V"};
   std::vector<std::unique_ptr<Object>> objects;
@@ -208,12 +209,15 @@ class Env {
       else if (idText(id) == "fail()V")
         self().raise("java/lang/IllegalStateException", "fail called");
     };
-    table.CallObjectMethodV = [](JNIEnv*, jobject, jmethodID id, va_list) -> jobject {
+    table.CallObjectMethodV = [](JNIEnv*, jobject obj, jmethodID id, va_list) -> jobject {
       self().note("CallObjectMethod");
       if (idText(id) == "getBuffer()Ljava/lang/StringBuffer;")
         return self().ref(self().make("object", "java/lang/StringBuffer"));
+      // Class.getName of a class object, or the trace printStackTrace wrote last.
       Object* t = self().lastThrowable;
-      std::string trace = t != nullptr ? t->name + ": " + t->message + "\n\tat Fake.frame(Fake.java:1)\n" : "";
+      std::string trace = idText(id) == "getName()Ljava/lang/String;" ? self().object(obj)->name
+                          : t != nullptr ? t->name + ": " + t->message + "\n\tat Fake.frame(Fake.java:1)\n"
+                                         : "";
       for (char& c : trace)
         if (c == '/') c = '.';
       return self().stringRef(std::vector<jchar>(trace.begin(), trace.end()));

@@ -5,6 +5,7 @@
 #include "JNIInteface.h"
 #include "JvmSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -20,7 +21,7 @@ namespace {
 
 // What each thunk below does around its call, as a generated one does: the helper set up for the
 // thread, the peer's C++ object found (`gone` answers for a peer that has none), and a C++
-// exception handed to Java.
+// exception handed to Java (a Java exception as it was thrown).
 template <typename Impl, typename Call, typename Gone>
 auto onPeer(JNIEnv* env, jlong peer, Call call, Gone gone) -> decltype(gone()) {
   if (!jni_helpers::JNIEnvHelper::isInitialized()) jni_helpers::JNIEnvHelper::init(env);
@@ -28,6 +29,9 @@ auto onPeer(JNIEnv* env, jlong peer, Call call, Gone gone) -> decltype(gone()) {
     JNIInterface::Receiver receiver(peer);
     if (!receiver) return gone();
     return call(*static_cast<Impl*>(receiver.get()));
+  } catch (const JVMException& e) {
+    if (jni_helpers::JNIEnvHelper::Throw(e.getThrowable()) != JNI_OK)
+      jni_helpers::JNIEnvHelper::ThrowNew("An error in the native code.");
   } catch (...) {
     jni_helpers::JNIEnvHelper::ThrowNew("An error in the native code.");
   }
@@ -192,6 +196,18 @@ class JavaCalls {
     m_next = JNIEnvHelper::GetStaticMethodID(cls(), "next", "(Lruntimetest/Counter;)I");
     m_run = JNIEnvHelper::GetStaticMethodID(cls(), "runOnJavaThread", "(Ljava/lang/Runnable;)Ljava/lang/String;");
     m_loaderOf = JNIEnvHelper::GetStaticMethodID(cls(), "loaderOf", "(Ljava/lang/Class;)Ljava/lang/String;");
+    m_throwUnreadable = JNIEnvHelper::GetStaticMethodID(cls(), "throwUnreadable", "()I");
+    m_callUntilGone = JNIEnvHelper::GetStaticMethodID(cls(), "callUntilGone", "(Lruntimetest/Shape;II)I");
+    m_failureOfArea =
+        JNIEnvHelper::GetStaticMethodID(cls(), "failureOfArea", "(Lruntimetest/Shape;I)Ljava/lang/String;");
+  }
+  int callUntilGone(jobject shape, jint scale, jint expected) const {
+    return JNIEnvHelper::CallStaticIntMethod(cls(), m_callUntilGone, shape, scale, expected);
+  }
+  jint throwUnreadable() const { return JNIEnvHelper::CallStaticIntMethod(cls(), m_throwUnreadable); }
+  // What Java catches from a call of shape.area(scale) made in Java.
+  std::string failureOfArea(jobject shape, jint scale) const {
+    return javaText(JNIEnvHelper::CallStaticObjectMethod(cls(), m_failureOfArea, shape, scale));
   }
   jint area(jobject shape, jint scale) const { return JNIEnvHelper::CallStaticIntMethod(cls(), m_area, shape, scale); }
   std::string describe(jobject shape, const char* prefix) const {
@@ -230,6 +246,53 @@ class JavaCalls {
   jmethodID m_next = nullptr;
   jmethodID m_run = nullptr;
   jmethodID m_loaderOf = nullptr;
+  jmethodID m_throwUnreadable = nullptr;
+  jmethodID m_callUntilGone = nullptr;
+  jmethodID m_failureOfArea = nullptr;
+};
+
+// A shape of a class derived further, as a user derives from a generated implementation: once
+// its destructor has begun it answers -1, which no Java call may see.
+class EndingShape : public ShapeImpl {
+ public:
+  explicit EndingShape(jint side) : ShapeImpl(side) {}
+  ~EndingShape() override {
+    endJavaCalls();
+    m_ended = true;
+    // Time for a call that would still come in to arrive.
+    for (int i = 0; i < 200; ++i) std::this_thread::yield();
+  }
+  jint area(jint scale) override { return m_ended ? -1 : ShapeImpl::area(scale); }
+
+ private:
+  std::atomic<bool> m_ended{false};
+};
+
+// A shape whose area calls Java: with scale 0 a Java method that throws an exception whose
+// message cannot be read; otherwise Java's area of this shape with scale + 1, without end, until
+// the thread's stack runs out.
+class CallingShape : public ShapeImpl {
+ public:
+  explicit CallingShape(const JavaCalls& calls) : ShapeImpl(1), m_calls(calls) {}
+  jint area(jint scale) override {
+    deepest = std::max(deepest, scale);
+    try {
+      return scale == 0 ? m_calls.throwUnreadable() : m_calls.area(*this, scale + 1);
+    } catch (const JVMException& e) {
+      if (scale == 0) {
+        message = text(e.getMessage());
+        kept = e.getThrowable() != nullptr;
+      }
+      throw;
+    }
+  }
+
+  std::string message;  // of the exception that the call with scale 0 met
+  bool kept = false;    // whether it held the Java exception
+  jint deepest = 0;
+
+ private:
+  const JavaCalls& m_calls;
 };
 
 bool sameObject(jobject a, jobject b) { return JNIEnvHelper::IsSameObject(a, b) == JNI_TRUE; }
@@ -487,6 +550,28 @@ TEST_F(JvmTest, EightThreadsCreateAndDestroyObjectsConcurrently) {
   EXPECT_EQ(calls.failureOf(unbound), "java.lang.IllegalStateException");
 }
 
+TEST_F(JvmTest, AnObjectThatEndsItsJavaCallsFirstIsNeverCalledWhileItEnds) {
+  startVm();
+  const JavaCalls calls;
+  const int kCallers = 4;
+  int wrong = 0;
+  for (int round = 0; round < 20; ++round) {
+    std::unique_ptr<EndingShape> shape(new EndingShape(2 + round));
+    const JObject_t java(static_cast<jobject>(*shape));
+    // Java threads call the object until its C++ object is gone.
+    std::atomic<int> sum{0};
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c)
+      callers.emplace_back([&] { sum += calls.callUntilGone(java, 3, 3 * (2 + round)); });
+    while (shape->calls < 50 * kCallers) std::this_thread::yield();
+    shape.reset();
+    for (std::thread& caller : callers) caller.join();
+    wrong += sum;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_FALSE(JNIEnvHelper::ExceptionCheck());
+}
+
 TEST_F(JvmTest, DelegatorForwardsToItsDelegate) {
   startVm();
   const JavaCalls calls;
@@ -508,4 +593,21 @@ TEST_F(JvmTest, DelegatorForwardsToItsDelegate) {
   CounterDelegator empty(JObject_t(), 1);
   EXPECT_TRUE(empty.isNullObject());
   JNIEnvHelper::DeleteLocalRef(counterClass);
+}
+
+TEST_F(JvmTest, AJavaExceptionWhoseTextCannotBeHadReachesJavaAsItself) {
+  startVm();
+  const JavaCalls calls;
+  CallingShape shape(calls);
+  // Java and C++ call each other until the stack runs out, before any stack trace was rendered
+  // (so the classes that render one are not loaded yet): the StackOverflowError comes back up.
+  const std::string overflow = calls.failureOfArea(shape, 1);
+  EXPECT_EQ(overflow.rfind("java.lang.StackOverflowError", 0), 0u) << overflow;
+  EXPECT_GT(shape.deepest, 100);
+
+  // Its getMessage throws: C++ is told so in words, and the Java caller above catches its own.
+  EXPECT_EQ(calls.failureOfArea(shape, 0), "its own runtimetest.Calls$Unreadable");
+  EXPECT_EQ(shape.message, "runtimetest.Calls$Unreadable: its message could not be read");
+  EXPECT_TRUE(shape.kept);
+  EXPECT_FALSE(JNIEnvHelper::ExceptionCheck());
 }

@@ -13,8 +13,13 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <mutex>
+#include <thread>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -96,6 +101,57 @@ class JvmTest : public ::testing::Test {
  private:
   OutputCapture m_capture;
   std::vector<std::string> m_allowedWarnings;
+};
+
+// Ends the process with status 3 and a line naming `what` unless it is destroyed within
+// `seconds`: for a call that would otherwise hang the test.
+class Watchdog {
+ public:
+  Watchdog(const char* what, int seconds)
+      : m_thread([this, what, seconds] {
+          std::unique_lock<std::mutex> lock(m_lock);
+          if (!m_done.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_finished; })) {
+            std::fprintf(stderr, "%s did not return within %d seconds\n", what, seconds);
+            std::_Exit(3);
+          }
+        }) {}
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_finished = true;
+    }
+    m_done.notify_all();
+    m_thread.join();
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_done;
+  bool m_finished = false;
+  std::thread m_thread;
+};
+
+// One thread waits until another opens the gate.
+class Gate {
+ public:
+  void open() {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_open = true;
+    }
+    m_opened.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_opened.wait(lock, [this] { return m_open; });
+  }
+
+ private:
+  std::mutex m_lock;
+  std::condition_variable m_opened;
+  bool m_open = false;
 };
 
 // Deletes the local references `refs`, one after the other.

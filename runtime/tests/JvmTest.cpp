@@ -455,19 +455,53 @@ TEST_F(JvmTest, UnloadAfterAThreadThatAttachedAndEndedReturns) {
   JNIEnvHelper::DeleteLocalRef(echo);
 
   // DestroyJavaVM waits for every attached thread; a thread left attached would hang it.
-  std::atomic<bool> done{false};
-  std::thread watchdog([&] {
-    for (int i = 0; i < 600 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    if (!done) {
-      std::fprintf(stderr, "unload did not return within 60 seconds\n");
-      std::_Exit(3);
-    }
-  });
-  JVM::unload();
-  done = true;
-  watchdog.join();
+  {
+    const Watchdog watchdog("unload", 60);
+    JVM::unload();
+  }
   EXPECT_FALSE(JNIEnvHelper::isInitialized());
   EXPECT_EQ(JVM::destroyJavaVM(), 0);
   delete held;  // released after the VM is gone: not touched
   EXPECT_THROW(JNIEnvHelper::getEnv(), jni_helpers::EnvironmentNotInitializedException);
+}
+
+namespace {
+
+// Whether the calling thread is a daemon thread of the VM.
+bool isDaemonThread() {
+  jclass thread = JNIEnvHelper::FindClass("java/lang/Thread");
+  jobject current = JNIEnvHelper::CallStaticObjectMethod(
+      thread, JNIEnvHelper::GetStaticMethodID(thread, "currentThread", "()Ljava/lang/Thread;"));
+  const bool daemon = JNIEnvHelper::CallBooleanMethod(current, JNIEnvHelper::GetMethodID(thread, "isDaemon", "()Z"));
+  deleteLocalRefs(current, thread);
+  return daemon;
+}
+
+}  // namespace
+
+TEST_F(JvmTest, UnloadReturnsWhileAThreadTheLibraryAttachedIsParked) {
+  // A worker of a pool: it made one call (attached on demand) and waits for more work.
+  startVm();
+  EXPECT_FALSE(isDaemonThread());  // the thread that created the VM stays what it is
+  Gate called;
+  Gate unloaded;
+  std::string later;
+  std::thread worker([&] {
+    jclass echo = echoClass();
+    EXPECT_EQ(JNIEnvHelper::CallStaticIntMethod(echo, JNIEnvHelper::GetStaticMethodID(echo, "twice", "(I)I"), 4), 8);
+    JNIEnvHelper::DeleteLocalRef(echo);
+    EXPECT_TRUE(isDaemonThread());
+    called.open();
+    unloaded.wait();
+    // The VM is gone: the next call is refused, and the thread ends without touching the VM.
+    later = messageOf<jni_helpers::EnvironmentNotInitializedException>([] { echoClass(); });
+  });
+  called.wait();
+  {
+    const Watchdog watchdog("unload with a parked worker", 60);
+    JVM::unload();
+  }
+  unloaded.open();
+  worker.join();
+  EXPECT_EQ(later, "Environment not initialized");
 }

@@ -10,6 +10,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -27,6 +28,16 @@ const char kSunMirror[] = "SOFTWARE\\QUENMAR\\JavaSoft\\Java2 Runtime Environmen
 const char kIbmMirror[] = "SOFTWARE\\QUENMAR\\IBM\\Java2 Runtime Environment";
 
 std::string missingLibrary(const std::string& name) { return "/nonexistent/" + name + "/libjvm.so"; }
+
+// What the InitializationException of `load` says first: "Cannot find JVM: \"<path>\"", "Failed
+// to initialize JVM", "Cannot load JNI SDK" (what follows is checked on its own).
+std::string loadFailure(const std::function<void()>& load) {
+  const std::string message = messageOf<InitializationException>(load);
+  const std::size_t path = message.find('"');
+  if (message.rfind("Cannot find JVM: ", 0) == 0 && path != std::string::npos)
+    return message.substr(0, message.find('"', path + 1) + 1);
+  return message.substr(0, message.find(':'));
+}
 
 FakeJvmControl* fakeJvm() {
   void* handle = dlopen(FAKE_JVM_PATH, RTLD_NOW | RTLD_NOLOAD);
@@ -91,47 +102,41 @@ TEST_F(Loading, FirstMatchingVersionSubkeyWithItsValueWins) {
                {"1.3", ""},
                {"1.3.1", missingLibrary("1.3.1")},
                {"1.3.2", missingLibrary("1.3.2")}});
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(); }),
-            "Cannot find JVM: \"" + missingLibrary("1.3.1") + "\"");
+  EXPECT_EQ(loadFailure([] { JVM::load(); }), "Cannot find JVM: \"" + missingLibrary("1.3.1") + "\"");
   // A version given by the caller matches by prefix.
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(jni_helpers::JRE_SUN, "1.2"); }),
+  EXPECT_EQ(loadFailure([] { JVM::load(jni_helpers::JRE_SUN, "1.2"); }),
             "Cannot find JVM: \"" + missingLibrary("1.2") + "\"");
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(jni_helpers::JRE_SUN, "1.3.2"); }),
+  EXPECT_EQ(loadFailure([] { JVM::load(jni_helpers::JRE_SUN, "1.3.2"); }),
             "Cannot find JVM: \"" + missingLibrary("1.3.2") + "\"");
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(jni_helpers::JRE_SUN, "1.4"); }),
-            "Failed to initialize JVM");
+  EXPECT_EQ(loadFailure([] { JVM::load(jni_helpers::JRE_SUN, "1.4"); }), "Failed to initialize JVM");
   EXPECT_EQ(registry::openKeyCount(), 0);
 }
 
 TEST_F(Loading, SubkeysAreTriedInSortedOrder) {
   // Written out of order; enumerated sorted: 1.8.0_20 before 1.8.0_3 (byte order).
   reg.runtime(kSunKey, "1.8", {{"1.8.0_3", missingLibrary("3")}, {"1.8.0_20", missingLibrary("20")}});
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(); }),
-            "Cannot find JVM: \"" + missingLibrary("20") + "\"");
+  EXPECT_EQ(loadFailure([] { JVM::load(); }), "Cannot find JVM: \"" + missingLibrary("20") + "\"");
 }
 
 TEST_F(Loading, MissingCurrentVersionFails) {
   reg.runtime(kSunKey, "", {{"1.4", missingLibrary("1.4")}});
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(); }), "Failed to initialize JVM");
+  EXPECT_EQ(loadFailure([] { JVM::load(); }), "Failed to initialize JVM");
   EXPECT_EQ(registry::openKeyCount(), 0);
 }
 
 TEST_F(Loading, NothingRegisteredFails) {
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(); }), "Failed to initialize JVM");
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(jni_helpers::JRE_IBM, CSmartString()); }),
-            "Failed to initialize JVM");
+  EXPECT_EQ(loadFailure([] { JVM::load(); }), "Failed to initialize JVM");
+  EXPECT_EQ(loadFailure([] { JVM::load(jni_helpers::JRE_IBM, CSmartString()); }), "Failed to initialize JVM");
 }
 
 TEST_F(Loading, DefaultFallsBackOnTheJavaSoftMirrorThenTheIbmMirror) {
   reg.runtime(kIbmMirror, "1.4", {{"1.4.2", missingLibrary("ibm-mirror")}});
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(); }),
-            "Cannot find JVM: \"" + missingLibrary("ibm-mirror") + "\"");
+  EXPECT_EQ(loadFailure([] { JVM::load(); }), "Cannot find JVM: \"" + missingLibrary("ibm-mirror") + "\"");
   reg.runtime(kSunMirror, "1.5", {{"1.5.0", missingLibrary("sun-mirror")}});
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(); }),
+  EXPECT_EQ(loadFailure([] { JVM::load(); }), "Cannot find JVM: \"" + missingLibrary("sun-mirror") + "\"");
+  EXPECT_EQ(loadFailure([] { JVM::load(jni_helpers::JRE_SUN, CSmartString()); }),
             "Cannot find JVM: \"" + missingLibrary("sun-mirror") + "\"");
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(jni_helpers::JRE_SUN, CSmartString()); }),
-            "Cannot find JVM: \"" + missingLibrary("sun-mirror") + "\"");
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(jni_helpers::JRE_IBM, CSmartString()); }),
+  EXPECT_EQ(loadFailure([] { JVM::load(jni_helpers::JRE_IBM, CSmartString()); }),
             "Cannot find JVM: \"" + missingLibrary("ibm-mirror") + "\"");
   EXPECT_EQ(registry::openKeyCount(), 0);
 }
@@ -139,9 +144,9 @@ TEST_F(Loading, DefaultFallsBackOnTheJavaSoftMirrorThenTheIbmMirror) {
 TEST_F(Loading, AVendorKeyThatExistsKeepsTheMirrorUnread) {
   reg.runtime(kSunMirror, "1.5", {{"1.5.0", missingLibrary("sun-mirror")}});
   reg.runtime(kSunKey, "9.9", {{"1.5.0", missingLibrary("vendor")}});
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(); }), "Failed to initialize JVM");
+  EXPECT_EQ(loadFailure([] { JVM::load(); }), "Failed to initialize JVM");
   reg.runtime(kIbmKey, "1.4", {{"1.4.2", missingLibrary("ibm-vendor")}});
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(jni_helpers::JRE_IBM, CSmartString()); }),
+  EXPECT_EQ(loadFailure([] { JVM::load(jni_helpers::JRE_IBM, CSmartString()); }),
             "Cannot find JVM: \"" + missingLibrary("ibm-vendor") + "\"");
   EXPECT_EQ(registry::openKeyCount(), 0);
 }
@@ -149,28 +154,68 @@ TEST_F(Loading, AVendorKeyThatExistsKeepsTheMirrorUnread) {
 TEST_F(Loading, ReadAccessIsEnough) {
   reg.runtime(kSunKey, "1.4", {{"1.4.2", missingLibrary("1.4.2")}});
   registry::setNoAdminMode(true);
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(); }),
-            "Cannot find JVM: \"" + missingLibrary("1.4.2") + "\"");
+  EXPECT_EQ(loadFailure([] { JVM::load(); }), "Cannot find JVM: \"" + missingLibrary("1.4.2") + "\"");
 }
 
 TEST_F(Loading, ASubkeyThatCannotBeOpenedIsSkipped) {
   reg.runtime(kSunKey, "1.4", {{"1.4.1", missingLibrary("1.4.1")}, {"1.4.2", missingLibrary("1.4.2")}});
   registry::injectFailure(std::string("HKEY_LOCAL_MACHINE\\") + kSunKey + "\\1.4.1", ERROR_ACCESS_DENIED);
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(); }),
-            "Cannot find JVM: \"" + missingLibrary("1.4.2") + "\"");
+  EXPECT_EQ(loadFailure([] { JVM::load(); }), "Cannot find JVM: \"" + missingLibrary("1.4.2") + "\"");
   registry::injectFailure(std::string("HKEY_LOCAL_MACHINE\\") + kSunKey, ERROR_ACCESS_DENIED);
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(jni_helpers::JRE_SUN, CSmartString()); }),
-            "Failed to initialize JVM");
+  EXPECT_EQ(loadFailure([] { JVM::load(jni_helpers::JRE_SUN, CSmartString()); }), "Failed to initialize JVM");
   EXPECT_EQ(registry::openKeyCount(), 0);
+}
+
+TEST_F(Loading, RegistryProblemsSayWhatWasLookedForAndWhere) {
+  const std::string file = registry::registryFilePath();
+  const std::string sun = std::string("HKEY_LOCAL_MACHINE\\") + kSunKey;
+  const std::string keys =
+      sun + ", HKEY_LOCAL_MACHINE\\" + kSunMirror + ", HKEY_LOCAL_MACHINE\\" + kIbmMirror + " is in the registry file ";
+  auto failure = [] { return messageOf<InitializationException>([] { JVM::load(); }); };
+
+  // No registry file, an empty one, a damaged one.
+  EXPECT_EQ(failure(), "Failed to initialize JVM: no Java runtime is registered: none of the keys " + keys + file +
+                           ", which does not exist");
+  kavrin_test::writeFile(file, std::string());
+  EXPECT_EQ(failure(), "Failed to initialize JVM: no Java runtime is registered: none of the keys " + keys + file);
+  kavrin_test::writeFile(file,
+                         "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\n\"a\"=broken\n");
+  const std::string damaged = failure();
+  EXPECT_EQ(damaged.rfind("Failed to initialize JVM: " + sun + " cannot be read: registry error 1009: registry file " +
+                              file + ": line 4: ",
+                          0),
+            0u)
+      << damaged;
+
+  // A registration without its current version, without the version asked for, and one whose
+  // library cannot be loaded.
+  kavrin_test::writeFile(file, std::string());
+  reg.runtime(kSunKey, "", {{"1.4", missingLibrary("1.4")}});
+  EXPECT_EQ(failure(),
+            "Failed to initialize JVM: " + sun + " has no value CurrentVersion (the registry file " + file + ")");
+  reg.set(kSunKey, "CurrentVersion", "1.5");
+  EXPECT_EQ(failure(), "Failed to initialize JVM: no subkey of " + sun +
+                           " that begins with \"1.5\" has the value RuntimeLib (the registry file " + file + ")");
+  reg.set(kSunKey, "CurrentVersion", "1.4");
+  const std::string unloadable = failure();
+  EXPECT_EQ(unloadable.rfind("Cannot find JVM: \"" + missingLibrary("1.4") + "\": ", 0), 0u) << unloadable;
+  EXPECT_NE(unloadable.find("No such file or directory"), std::string::npos) << unloadable;
+  const std::string source = " (the value RuntimeLib of " + sun + "\\1.4 in the registry file " + file + ")";
+  EXPECT_EQ(unloadable.substr(unloadable.size() - std::min(unloadable.size(), source.size())), source);
+
+  // A library that is no VM.
+  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(CSmartString(NO_JNI_PATH)); }),
+            std::string("Failed to initialize JVM: ") + NO_JNI_PATH + " has no function JNI_GetDefaultJavaVMInitArgs");
+  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(CSmartString(NO_SDK_PATH)); }),
+            std::string("Cannot load JNI SDK: ") + NO_SDK_PATH + " has no function JNI_CreateJavaVM");
 }
 
 TEST_F(Loading, JdkOneOneUsesJavaHomeAndItsLegacyLibrary) {
   reg.set(std::string(kSunKey), "CurrentVersion", "1.1");
   reg.set(std::string(kSunKey) + "\\1.1.8", "JavaHome", "/opt/jdk1.1.8");
   reg.set(std::string(kSunKey) + "\\1.1.8", "RuntimeLib", missingLibrary("not-this"));
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(); }),
-            "Cannot find JVM: \"/opt/jdk1.1.8/bin/javai.dll\"");
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(jni_helpers::JRE_MICROSOFT, CSmartString()); }),
+  EXPECT_EQ(loadFailure([] { JVM::load(); }), "Cannot find JVM: \"/opt/jdk1.1.8/bin/javai.dll\"");
+  EXPECT_EQ(loadFailure([] { JVM::load(jni_helpers::JRE_MICROSOFT, CSmartString()); }),
             "Cannot find JVM: \"msjava.dll\"");
   // A failed load keeps no version: the next direct load decides it again.
   JVM::load(CSmartString(FAKE_JVM_PATH));
@@ -178,10 +223,9 @@ TEST_F(Loading, JdkOneOneUsesJavaHomeAndItsLegacyLibrary) {
 }
 
 TEST_F(Loading, LibrariesWithoutTheVmFunctions) {
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(CSmartString(NO_JNI_PATH)); }),
-            "Failed to initialize JVM");
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(CSmartString(NO_SDK_PATH)); }), "Cannot load JNI SDK");
-  EXPECT_EQ(messageOf<InitializationException>([] { JVM::load(CSmartString("/nonexistent/libjvm.so")); }),
+  EXPECT_EQ(loadFailure([] { JVM::load(CSmartString(NO_JNI_PATH)); }), "Failed to initialize JVM");
+  EXPECT_EQ(loadFailure([] { JVM::load(CSmartString(NO_SDK_PATH)); }), "Cannot load JNI SDK");
+  EXPECT_EQ(loadFailure([] { JVM::load(CSmartString("/nonexistent/libjvm.so")); }),
             "Cannot find JVM: \"/nonexistent/libjvm.so\"");
 }
 
@@ -316,8 +360,10 @@ TEST_F(Loading, ThreadsTheLibraryAttachedAreDetachedWhenTheyEnd) {
   FakeJvmControl* vm = fakeJvm();
   const int attached = vm->attachCalls;
   const int detached = vm->detachCalls;
+  const int daemons = vm->daemonAttachCalls;
   onThread([] { EXPECT_NE(JNIEnvHelper::getEnv(), nullptr); });
   EXPECT_EQ(vm->attachCalls - attached, 1);
+  EXPECT_EQ(vm->daemonAttachCalls - daemons, 1);  // the VM does not wait for it when it is destroyed
   EXPECT_EQ(vm->detachCalls - detached, 1);
 
   // A thread whose environment came from Java is not detached.

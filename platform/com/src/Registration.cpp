@@ -39,7 +39,7 @@ struct Writes {
     const LONG rc = setString(subKey, valueName, value);
     if (rc != ERROR_SUCCESS) {
       result = com::reportError(HRESULT_FROM_WIN32(rc),
-                                "Cannot write HKEY_CLASSES_ROOT\\" + subKey + ": registry error " + std::to_string(rc));
+                                "Cannot write HKEY_CLASSES_ROOT\\" + subKey + ": " + registry::errorText(rc));
     }
   }
 };
@@ -48,7 +48,7 @@ HRESULT removeTree(const std::string& subKey) {
   const LONG rc = RegDeleteTree(HKEY_CLASSES_ROOT, subKey.c_str());
   if (rc == ERROR_SUCCESS || rc == ERROR_FILE_NOT_FOUND) return S_OK;
   return com::reportError(HRESULT_FROM_WIN32(rc),
-                          "Cannot remove HKEY_CLASSES_ROOT\\" + subKey + ": registry error " + std::to_string(rc));
+                          "Cannot remove HKEY_CLASSES_ROOT\\" + subKey + ": " + registry::errorText(rc));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ HRESULT serverPath(REFCLSID clsid, std::string& path) {
   }
   if (rc != ERROR_SUCCESS) {
     return com::reportError(REGDB_E_READREGDB,
-                            "Cannot read HKEY_CLASSES_ROOT\\" + subKey + ": registry error " + std::to_string(rc));
+                            "Cannot read HKEY_CLASSES_ROOT\\" + subKey + ": " + registry::errorText(rc));
   }
   DWORD type = 0;
   DWORD size = 0;
@@ -71,7 +71,7 @@ HRESULT serverPath(REFCLSID clsid, std::string& path) {
   if (rc == ERROR_FILE_NOT_FOUND) size = 0;
   if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND) {
     return com::reportError(REGDB_E_READREGDB,
-                            "Cannot read HKEY_CLASSES_ROOT\\" + subKey + ": registry error " + std::to_string(rc));
+                            "Cannot read HKEY_CLASSES_ROOT\\" + subKey + ": " + registry::errorText(rc));
   }
   value.resize(std::min<size_t>(size, value.size()));
   while (!value.empty() && value.back() == '\0') value.pop_back();

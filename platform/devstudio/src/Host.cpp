@@ -312,7 +312,7 @@ class ApplicationObject : public HostObject<ApplicationObject, IApplication> {
     for (const std::string& b : buttons) present |= b == name;
     if (!present) {
       if (LONG rc = storeButton(state_->addInClass, name, buttonType)) {
-        return fail(HRESULT_FROM_WIN32(rc), "Cannot record the toolbar button: registry error " + std::to_string(rc));
+        return fail(HRESULT_FROM_WIN32(rc), "Cannot record the toolbar button: " + registry::errorText(rc));
       }
     }
     state_->note("AddCommandBarButton " + name + " type=" + std::to_string(buttonType) +
@@ -432,7 +432,10 @@ HRESULT Host::loadAddIn(const std::string& library) {
   if (path.empty()) return fail(HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND), "Cannot find " + library);
   const std::vector<CLSID> classes = classesServedBy(path);
   if (classes.empty()) {
-    return fail(REGDB_E_CLASSNOTREG, "No registered class is served by " + path + "; register the add-in first");
+    // Over a registry file that cannot be read, what is wrong with it.
+    const std::string file = registry::lastFileError();
+    return fail(REGDB_E_CLASSNOTREG, "No registered class is served by " + path + "; register the add-in first" +
+                                         (file.empty() ? std::string() : " (" + file + ")"));
   }
   HRESULT hr = E_NOINTERFACE;
   IDSAddIn* addIn = nullptr;

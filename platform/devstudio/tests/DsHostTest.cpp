@@ -182,6 +182,17 @@ TEST_F(DsHostTest, FailuresGiveTheirExitStatusAndReason) {
   const auto declined = dshost({"--addin", KAVRIN_TEST_ADDIN, "--run", "TestCmd"});
   EXPECT_EQ(declined.exitCode, 3);
   EXPECT_NE(declined.err.find("not connected"), std::string::npos);
+
+  // A damaged registry file: the file and the line the registry found wrong are named.
+  platform_test::writeText(dir->file("registry.reg"),
+                           "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\X]\n\"a\"=broken\n");
+  const std::string damaged = "registry error 1009: registry file " + dir->file("registry.reg") + ": line 4";
+  const auto registering = dshost({"--project", projectFile, "--addin", KAVRIN_TEST_ADDIN, "--register"});
+  EXPECT_NE(registering.exitCode, 0);
+  EXPECT_NE(registering.err.find(damaged), std::string::npos) << registering.err;
+  const auto connecting = dshost({"--project", projectFile, "--addin", KAVRIN_TEST_ADDIN});
+  EXPECT_NE(connecting.err.find("registry file " + dir->file("registry.reg") + ": line 4"), std::string::npos)
+      << connecting.err;
 }
 
 }  // namespace

@@ -90,6 +90,9 @@ void clearInjectedFailures();
 std::string registryFilePath();
 // Text of the last error met while reading the file (empty when none).
 std::string lastFileError();
+// "registry error <rc>", followed by what was wrong with the file when its last reading failed:
+// "registry error 1009: registry file /x/registry.reg: line 3: ...".
+std::string errorText(LONG rc);
 
 // Applies a .reg file (as `reg import` does) in one step: all of it or, on an error, nothing.
 // A malformed file gives ERROR_INVALID_DATA with the reason in lastFileError().

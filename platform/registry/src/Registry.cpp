@@ -378,6 +378,13 @@ std::string lastFileError() {
   return detail::gLastFileError;
 }
 
+std::string errorText(LONG rc) {
+  std::string text = "registry error " + std::to_string(rc);
+  const std::string file = lastFileError();
+  if (!file.empty()) text += ": " + file;
+  return text;
+}
+
 LONG importFile(const std::string& regFile) {
   using namespace detail;
   std::lock_guard<std::recursive_mutex> lock(gMutex);

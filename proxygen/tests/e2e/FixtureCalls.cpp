@@ -312,7 +312,8 @@ void constants() {
   CHECK_EQ(shadowing.size(), 3);
 }
 
-// Java exceptions arrive as JVMException with the Java message and the member that failed.
+// Java exceptions arrive as JVMException with the Java message and the member that failed; so
+// does the runtime's own error once the VM has ended.
 void exceptions() {
   fixtures::ThrowerJNIProxy thrower;
   const std::string failed = e2e::thrownMessage([&] { thrower.fail(); });
@@ -335,6 +336,13 @@ void exceptions() {
   // Constructing an abstract class fails in Java and arrives as JVMException as well.
   const std::string abstractBase = e2e::thrownMessage([] { fixtures::BaseJNIProxy base; });
   CHECK_TRUE(e2e::contains(abstractBase, "InstantiationException"));
+
+  // Once the VM has ended, a call says so, naming the member called.
+  jni_helpers::JVM::unload();
+  CHECK_EQ(e2e::thrownMessage([&] { thrower.fail(); }),
+           std::string("CPP_Java_Bridge::fixtures::ThrowerJNIProxy::fail:\nEnvironment not initialized"));
+  CHECK_EQ(e2e::thrownMessage([] { fixtures::ThrowerJNIProxy::checkedDouble(1); }),
+           std::string("CPP_Java_Bridge::fixtures::ThrowerJNIProxy::checkedDouble:\nEnvironment not initialized"));
 }
 
 // Inheritance over two levels, interfaces, nested classes.

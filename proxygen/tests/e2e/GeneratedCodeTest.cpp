@@ -45,10 +45,11 @@ TEST_P(FixtureCalls, EveryResultIsWhatJavaComputes) {
 }
 
 // members: fields of every type round-trip, strings and arrays in and out, access levels;
-// overloads; constants as Java holds them; exceptions as JVMException; inheritance over two levels
-// and interfaces; copies: copy construction and assignment between proxies; statics: 100,000
-// static void calls and static field writes on an attached thread; mains: the main default
-// argument; names: escaped and unique names, interface statics on the interface only.
+// overloads; constants as Java holds them; exceptions as JVMException (and calls after the VM
+// ended); inheritance over two levels and interfaces; copies: copy construction and assignment
+// between proxies; statics: 100,000 static void calls and static field writes on an attached
+// thread; mains: the main default argument; names: escaped and unique names, interface statics on
+// the interface only.
 INSTANTIATE_TEST_SUITE_P(Groups, FixtureCalls,
                          ::testing::Values("members", "overloads", "constants", "exceptions", "inheritance", "copies",
                                            "statics", "mains", "names"));

@@ -25,6 +25,11 @@ jint JNICALL attachThread(JavaVM*, void** penv, void*) {
   return JNI_OK;
 }
 
+jint JNICALL attachDaemon(JavaVM* vm, void** penv, void* args) {
+  ++gControl.daemonAttachCalls;
+  return attachThread(vm, penv, args);
+}
+
 jint JNICALL detachThread(JavaVM*) {
   ++gControl.detachCalls;
   tAttached = false;
@@ -65,6 +70,7 @@ JNIEXPORT jint JNICALL JNI_CreateJavaVM(JavaVM** pvm, void** penv, void* args) {
     gControl.env = new fakejni::Env();
     gInvoke.DestroyJavaVM = destroyVm;
     gInvoke.AttachCurrentThread = attachThread;
+    gInvoke.AttachCurrentThreadAsDaemon = attachDaemon;
     gInvoke.DetachCurrentThread = detachThread;
     gInvoke.GetEnv = getEnv;
     gVm.functions = &gInvoke;

@@ -24,6 +24,7 @@ struct FakeJvmControl {
   std::string legacyClassPath;       // the class path of a JDK 1.1 creation
   int destroyCalls = 0;
   std::atomic<int> attachCalls{0};
+  std::atomic<int> daemonAttachCalls{0};  // those of attachCalls that attached a daemon thread
   std::atomic<int> detachCalls{0};
   fakejni::Env* env = nullptr;  // the environment of the fake VM (made on first creation)
   JavaVM* vm = nullptr;         // the fake VM, as an application attaching a thread sees it
@@ -41,6 +42,7 @@ struct FakeJvmControl {
     legacyClassPath.clear();
     destroyCalls = 0;
     attachCalls = 0;
+    daemonAttachCalls = 0;
     detachCalls = 0;
     if (env != nullptr) {
       env->calls.clear();
