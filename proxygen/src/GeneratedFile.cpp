@@ -123,20 +123,32 @@ void recycleTextBuffer(std::string&& text) {
 
 namespace {
 
-// Opens an output for writing, never through a symbolic link: a link in its place (named like
+// Opens an output for writing, never through a link: a symbolic link in its place (named like
 // a generated file in a checked-out tree, say) is replaced by the file, and what it points to is
-// left as it is. Anything else that is no regular file (a FIFO, a device) is refused.
+// left as it is; so is a file with other names (a hard link), whose other names keep their text.
+// Anything else that is no regular file (a FIFO, a device) is refused.
 int openOutput(const std::string& path) {
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
     if (file < 0) {
       if (errno != ELOOP || (::unlink(path.c_str()) != 0 && errno != ENOENT)) return -1;
       continue;
     }
     struct stat st {};
-    if (::fstat(file, &st) == 0 && S_ISREG(st.st_mode)) return file;
+    if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(file);
+      errno = EINVAL;
+      return -1;
+    }
+    if (st.st_nlink > 1) {
+      ::close(file);
+      if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
+      continue;
+    }
+    if (::ftruncate(file, 0) == 0) return file;
+    const int error = errno;
     ::close(file);
-    errno = EINVAL;
+    errno = error;
     return -1;
   }
   errno = ELOOP;

@@ -118,7 +118,8 @@ TEST(OutputFiles, FileThatCannotBeOpenedIsLogged) {
 }
 
 // A symbolic link named like a generated file (in a checked-out tree, say) is replaced by the
-// file; what it points to, outside the project, is neither written nor made.
+// file; what it points to, outside the project, is neither written nor made. A hard link is
+// replaced alike: the file's other name keeps its text.
 TEST(OutputFiles, ALinkInAnOutputsPlaceIsReplacedAndWhatItPointsToLeftAlone) {
   TempDir dir("kavrin-out");
   const std::string project = dir.path() + "/project/";
@@ -137,6 +138,14 @@ TEST(OutputFiles, ALinkInAnOutputsPlaceIsReplacedAndWhatItPointsToLeftAlone) {
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(project + name))) << name;
   }
   EXPECT_EQ(kavrin_test::readFile(project + "a_BJNIProxy.h"), "generated header");
+
+  kavrin_test::writeFile(dir.path() + "/shared.cpp", "the user's source");
+  std::filesystem::create_hard_link(dir.path() + "/shared.cpp", project + "c_DJNIProxy.cpp");
+  GeneratedFile hardLinked(project + "c_DJNIProxy.cpp", project);
+  hardLinked << "generated source";
+  ASSERT_TRUE(hardLinked.close());
+  EXPECT_EQ(kavrin_test::readFile(dir.path() + "/shared.cpp"), "the user's source");
+  EXPECT_EQ(kavrin_test::readFile(project + "c_DJNIProxy.cpp"), "generated source");
 
   // A FIFO there is not opened, nor waited on.
   ASSERT_EQ(mkfifo((project + "b_CJNIProxy.h").c_str(), 0600), 0);
