@@ -224,4 +224,17 @@ std::string utf16ToUtf8(const Unit* units, std::size_t count, Utf8Form form,
   return out;
 }
 
+// The UTF-8 of text stored as 16-bit units in bytes (a file, registry data), two bytes a unit in
+// the given order; a last odd byte is not read. Standard UTF-8, unpaired surrogates replaced.
+inline std::string utf16BytesToUtf8(const char* bytes, std::size_t size, bool littleEndian) {
+  std::u16string units;
+  units.reserve(size / 2);
+  for (std::size_t i = 0; i + 1 < size; i += 2) {
+    const unsigned first = static_cast<unsigned char>(bytes[i]);
+    const unsigned second = static_cast<unsigned char>(bytes[i + 1]);
+    units.push_back(static_cast<char16_t>(littleEndian ? first | second << 8 : first << 8 | second));
+  }
+  return utf16ToUtf8(units.data(), units.size(), Utf8Form::Standard);
+}
+
 }  // namespace kavrin

@@ -1,5 +1,6 @@
 // Parsing and writing of the .reg text, and the in-memory key tree.
 #include "RegFile.h"
+#include "Utf8.h"
 #include "Win32.h"
 
 #include <cstdio>
@@ -104,6 +105,16 @@ std::string textFromBytes(const std::string& bytes) {
   return nul == std::string::npos ? bytes : bytes.substr(0, nul);
 }
 
+// The text of hex(2) data. This file holds it as UTF-8 and one NUL; the registry editor of
+// Windows writes the 16-bit units, little-endian, and a NUL unit. UTF-8 text holds no NUL, so a
+// NUL before the last byte tells the two apart.
+std::string textFromHexBytes(const std::string& bytes) {
+  const size_t nul = bytes.find('\0');
+  if (nul == std::string::npos || nul + 1 == bytes.size()) return textFromBytes(bytes);
+  std::string text = kavrin::utf16BytesToUtf8(bytes.data(), bytes.size(), true);
+  return textFromBytes(text);
+}
+
 bool parseValueData(const std::string& text, Value& value, bool& remove, std::string& error) {
   remove = false;
   if (text == "-") {
@@ -147,7 +158,7 @@ bool parseValueData(const std::string& text, Value& value, bool& remove, std::st
     }
     if (!readHexList(text.substr(close + 2), value.data, error)) return false;
     value.type = type;
-    if (isTextType(type)) value.data = textFromBytes(value.data);
+    if (isTextType(type)) value.data = textFromHexBytes(value.data);
     return true;
   }
   error = "unrecognised value data \"" + text.substr(0, 40) + "\"";
@@ -376,6 +387,15 @@ bool parseRegText(const std::string& input, std::vector<RegOp>& ops, std::string
   ops.clear();
   std::string text = input;
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  // The registry editor of Windows exports UTF-16 text (little-endian, with a byte-order mark).
+  const bool littleEndian = text.compare(0, 2, "\xFF\xFE") == 0;
+  if (littleEndian || text.compare(0, 2, "\xFE\xFF") == 0) {
+    if (text.size() % 2 != 0) {
+      error = "line 1: the UTF-16 text ends in the middle of a character";
+      return false;
+    }
+    text = kavrin::utf16BytesToUtf8(text.data() + 2, text.size() - 2, littleEndian);
+  }
 
   // Split into lines; CR LF and LF both end a line.
   std::vector<std::string> lines;
@@ -387,11 +407,6 @@ bool parseRegText(const std::string& input, std::vector<RegOp>& ops, std::string
     if (!line.empty() && line.back() == '\r') line.pop_back();
     lines.push_back(line);
     pos = nl + 1;
-  }
-
-  if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
-    error = "line 1: the file is UTF-16 text; save it as UTF-8";
-    return false;
   }
 
   size_t first = 0;

@@ -1,5 +1,6 @@
 // The `reg` command-line tool.
 #include "RegistryTestSupport.h"
+#include "Utf8.h"
 
 using platform_test::readText;
 using platform_test::run;
@@ -49,6 +50,32 @@ TEST_F(RegTool, ImportThenExportGivesTheSameText) {
             "Windows Registry Editor Version 5.00\n\n"
             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Runtime Environment]\n"
             "\"CurrentVersion\"=\"17\"\n\n");
+}
+
+// What the registry editor of Windows exports: UTF-16 (little-endian, a byte-order mark), lines
+// ending in CR LF, expandable strings as the hex of their 16-bit units.
+TEST_F(RegTool, ImportReadsTheRegistryEditorsUtf16Export) {
+  const std::string text =
+      "Windows Registry Editor Version 5.00\r\n\r\n"
+      "[HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Development Kit\\17]\r\n"
+      "\"JavaHome\"=\"C:\\\\Program Files\\\\Java\\\\jdk-17 \u00e9\u20ac\"\r\n"
+      "\"Path\"=hex(2):25,00,4a,00,25,00,e9,00,00,00\r\n";
+  std::u16string units;
+  kavrin::appendUtf8AsUtf16(units, text.data(), text.size(), kavrin::Utf8Form::Standard,
+                            kavrin::MalformedUtf8::EachByteReplaced);
+  std::string bytes = "\xFF\xFE";
+  for (const char16_t unit : units) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  writeText(path("windows.reg"), bytes);
+  const RunResult r = reg({"import", path("windows.reg")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  KeyHolder key;
+  ASSERT_EQ(open(HKEY_LOCAL_MACHINE, "SOFTWARE\\JavaSoft\\Java Development Kit\\17", key), ERROR_SUCCESS);
+  EXPECT_EQ(getString(key.get(), "JavaHome"), "C:\\Program Files\\Java\\jdk-17 \u00e9\u20ac");
+  const RunResult query = reg({"query", "HKLM\\SOFTWARE\\JavaSoft\\Java Development Kit\\17", "/v", "Path"});
+  EXPECT_NE(query.out.find("REG_EXPAND_SZ    %J%\u00e9\n"), std::string::npos) << query.out;
 }
 
 TEST_F(RegTool, ImportAppliesDeletionsAndMergesWithWhatIsThere) {

@@ -89,12 +89,8 @@ bool decodeFileText(const std::string& bytes, std::string& text, std::string& pr
       problem = "The UTF-16 text ends in the middle of a character";
       return false;
     }
-    std::u16string units;
-    units.reserve(bytes.size() / 2);
-    for (size_t i = byte(0) == '<' || byte(1) == '<' ? 0 : 2; i < bytes.size(); i += 2) {
-      units.push_back(static_cast<char16_t>(littleEndian ? byte(i) | byte(i + 1) << 8 : byte(i) << 8 | byte(i + 1)));
-    }
-    text = kavrin::utf16ToUtf8(units.data(), units.size(), kavrin::Utf8Form::Standard);
+    const size_t start = byte(0) == '<' || byte(1) == '<' ? 0 : 2;
+    text = kavrin::utf16BytesToUtf8(bytes.data() + start, bytes.size() - start, littleEndian);
     return true;
   }
   const std::string declared = declaredEncoding(bytes);
