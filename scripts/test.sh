@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: a check that the C++ sources keep the layout of .clang-format, the
-# normal build with every test, then the sanitizer (ASan/UBSan) build with every test that does
-# not start a Java VM, then the runtime's tests under ThreadSanitizer (a tree of only their
-# programs; about two minutes), then the fuzz targets (a clang build of only them and what they
-# link) over their corpora and a bounded number of new inputs each.
+# normal build with every test (the layering check "layering" among them), then the sanitizer
+# (ASan/UBSan) build with every test that does not start a Java VM, then the runtime's tests
+# under ThreadSanitizer (a tree of only their programs; about two minutes), then the fuzz targets
+# (a clang build of only them and what they link) over their corpora and a bounded number of new
+# inputs each.
 # Set KAVRIN_SKIP_SANITIZER=1, KAVRIN_SKIP_TSAN=1 or KAVRIN_SKIP_FUZZ=1 to leave out those parts.
 # Extra arguments go to ctest.
 set -euo pipefail
