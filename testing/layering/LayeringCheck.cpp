@@ -13,7 +13,6 @@
 #include <iostream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -318,18 +317,50 @@ class Checker {
 
  private:
   void addGrammarOutputs(const Source& f) {
-    static const std::regex klass(R"(^class\s+(\w+)\s+extends\s+(Parser|Lexer|TreeParser)\b)");
-    static const std::regex vocab(R"(^\s*exportVocab\s*=\s*(\w+))");
     std::istringstream in(f.text);
     for (const auto& line : kavrin_test::readLines(in)) {
-      std::smatch m;
-      if (std::regex_search(line, m, klass)) {
-        byName_[m[1].str() + ".hpp"].push_back(f.path);
-        byName_[m[1].str() + "TokenTypes.hpp"].push_back(f.path);
-      } else if (std::regex_search(line, m, vocab)) {
-        byName_[m[1].str() + "TokenTypes.hpp"].push_back(f.path);
+      // "class Name extends Parser|Lexer|TreeParser" at the start of a line
+      std::istringstream words(line);
+      std::string first, name, extends, kind;
+      if (line.rfind("class", 0) == 0 && (words >> first >> name >> extends >> kind) && first == "class" &&
+          extends == "extends" && isIdentifier(name)) {
+        const auto end = kind.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+        const std::string base = kind.substr(0, end);
+        if (base == "Parser" || base == "Lexer" || base == "TreeParser") {
+          byName_[name + ".hpp"].push_back(f.path);
+          byName_[name + "TokenTypes.hpp"].push_back(f.path);
+        }
+        continue;
       }
+      // "exportVocab = Name" of an options block
+      const auto at = line.find_first_not_of(" \t");
+      if (at == std::string::npos || line.compare(at, 11, "exportVocab") != 0) continue;
+      auto rest = line.find_first_not_of(" \t", at + 11);
+      if (rest == std::string::npos || line[rest] != '=') continue;
+      rest = line.find_first_not_of(" \t", rest + 1);
+      if (rest == std::string::npos) continue;
+      std::size_t stop = rest;
+      while (stop < line.size() && isIdentifierChar(line[stop])) ++stop;
+      if (stop > rest) byName_[line.substr(rest, stop - rest) + "TokenTypes.hpp"].push_back(f.path);
     }
+  }
+
+  static bool isIdentifierChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+  static bool isIdentifier(const std::string& s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), isIdentifierChar);
+  }
+
+  // The name of a quoted include on this line, if it is one.
+  static std::optional<std::string> quotedInclude(const std::string& line) {
+    auto at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#') return std::nullopt;
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0) return std::nullopt;
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || line[at] != '"') return std::nullopt;
+    const auto close = line.find('"', at + 1);
+    if (close == std::string::npos || close == at + 1) return std::nullopt;
+    return line.substr(at + 1, close - at - 1);
   }
 
   void readCMake(const Source& f) {
@@ -369,19 +400,18 @@ class Checker {
   }
 
   void checkIncludes(const Source& f) {
-    static const std::regex include(R"(^\s*#\s*include\s*"([^"]+)\")");
     std::istringstream in(f.text);
     int number = 0;
     for (std::string line; std::getline(in, line);) {
       ++number;
-      std::smatch m;
-      if (!std::regex_search(line, m, include)) continue;
-      const auto target = resolve(f.path, m[1].str());
+      const auto name = quotedInclude(line);
+      if (!name) continue;
+      const auto target = resolve(f.path, *name);
       if (!target) continue;  // made at build time outside the tree's grammars (generated proxies)
       ++includes_;
       const auto to = table_.placeOfPath(*target);
       if (!to) continue;
-      judge(f.path, number, table_.placeOfPath(f.path), *to, "include", "\"" + m[1].str() + "\"");
+      judge(f.path, number, table_.placeOfPath(f.path), *to, "include", "\"" + *name + "\"");
     }
   }
 
