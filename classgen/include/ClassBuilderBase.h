@@ -71,13 +71,9 @@ class ClassBuilderBase : public virtual antlr::TreeParser {
  public:
   ~ClassBuilderBase() override;
 
-  uint16_t getInheritanceLevel() const { return m_inheritanceLevel; }
-  // The '/'-separated name of the walked type; meaningful after the walk.
-  std::string getInputClassName() const { return m_inputClassName; }
   // The super types that could not be found, '/'-separated (all levels).
   const std::vector<std::string>& getMissingTypes() const { return m_pShared->missingTypes; }
   const PoolHandle& getInputPool() const { return m_inputPool; }
-  const PoolHandle& getOutputPool() const { return m_outputPool; }
   // The '/'-separated name of the generated class; meaningful after the walk.
   std::string getDerivedClassName() const { return m_derivedClassName; }
   // The '/'-separated names of the walked types, the type asked for first, then its super types

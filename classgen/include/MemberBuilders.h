@@ -41,7 +41,6 @@ class MemberBuilder {
   // Adds the node as the last child of the built tree; nothing before the first build.
   void appendToTree(const antlr::RefAST& child);
 
-  bool isMethodBuilder() const { return isMethod != 0; }
   uint16_t getAccessFlags() const { return accessFlags; }
   void setAccessFlags(uint16_t flags) { accessFlags = flags; }
   uint16_t getNameIndex() const { return nameIndex; }
@@ -60,7 +59,7 @@ class MemberBuilder {
   RefHolder<MemberBuilder>* getHolder() const { return holder; }
 
  protected:
-  MemberBuilder(bool method, uint16_t flags, const EntryHandle& nameEntry, const EntryHandle& descriptorEntry);
+  MemberBuilder(uint16_t flags, const EntryHandle& nameEntry, const EntryHandle& descriptorEntry);
   // Makes the tree: `infoType` over ACCESS_FLAGS, NAME, the descriptor's node of `descriptorType`
   // and the attribute count of `attributesType` (0), which it returns for the attributes.
   antlr::RefAST makeTree(int infoType, int descriptorType, int attributesType);
@@ -68,7 +67,6 @@ class MemberBuilder {
   template <class>
   friend class RefHandle;
 
-  uint8_t isMethod;
   uint16_t accessFlags;
   uint16_t nameIndex;
   uint16_t classIndex = 0;
@@ -110,7 +108,6 @@ class MethodInfoBuilder : public MemberBuilder {
 
   EntryHandle getSourceDescriptor() const { return sourceDescriptor; }
   uint16_t getSourceDescriptorIndex() const { return sourceDescriptorIndex; }
-  const PoolHandle& getSourcePool() const { return sourcePool; }
   bool hasCode() const { return static_cast<bool>(codeAttribute); }
 
  private:

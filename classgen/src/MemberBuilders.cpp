@@ -20,10 +20,8 @@ const char* const defaultMethodPrefix = "default0";
 
 // --- MemberBuilder --------------------------------------------------------------------------
 
-MemberBuilder::MemberBuilder(bool method, uint16_t flags, const EntryHandle& nameEntry,
-                             const EntryHandle& descriptorEntry)
-    : isMethod(method ? 1 : 0),
-      accessFlags(flags),
+MemberBuilder::MemberBuilder(uint16_t flags, const EntryHandle& nameEntry, const EntryHandle& descriptorEntry)
+    : accessFlags(flags),
       nameIndex(indexOf(nameEntry)),
       descriptorIndex(indexOf(descriptorEntry)),
       name(nameEntry),
@@ -53,7 +51,7 @@ antlr::RefAST MemberBuilder::makeTree(int infoType, int descriptorType, int attr
 
 MethodInfoBuilder::MethodInfoBuilder(const PoolHandle& source, uint16_t flags, const EntryHandle& nameEntry,
                                      const EntryHandle& descriptorEntry)
-    : MemberBuilder(true, flags, nameEntry, descriptorEntry), sourcePool(source) {}
+    : MemberBuilder(flags, nameEntry, descriptorEntry), sourcePool(source) {}
 
 void MethodInfoBuilder::updateIndices() {
   MemberBuilder::updateIndices();
@@ -113,7 +111,7 @@ antlr::RefAST MethodInfoBuilder::build() {
 
 FieldInfoBuilder::FieldInfoBuilder(ConstantPool& pool, Utf8Positions& positions, uint16_t flags,
                                    const std::string& nameText, const std::string& descriptorText)
-    : MemberBuilder(false, flags, EntryHandle(), EntryHandle()) {
+    : MemberBuilder(flags, EntryHandle(), EntryHandle()) {
   // The name's entry first, then the descriptor's, in statements of their own: the order of
   // the pool must not depend on the order in which a compiler evaluates arguments.
   name = findOrAddUtf8(pool, positions, nameText);

@@ -29,6 +29,7 @@
 
 #include "GeneratedFile.h"
 #include "MemberRecords.h"
+#include "ProxyOptions.h"
 
 #include <antlr/AST.hpp>
 
@@ -308,18 +309,19 @@ bool genDefProxies(std::string directory, bool includeStdafx);
 // (when given) receives the reason.
 int listArchiveClasses(std::string path, std::vector<std::string>* out, std::string* error = nullptr);
 
-// --- Global filter switches ---------------------------------------------------------------------
-// Process-wide, false at start; each setter stores its argument and returns it.
-extern bool fieldsExcludeInherited;   // the walker reports no fields of super types
-extern bool fieldsExcludeRegular;     // drop fields with default access
-extern bool fieldsExcludePrivate;     // drop private fields; protected ones one level up
-extern bool fieldsExcludeProtected;   // drop protected fields of the class
-extern bool methodsExcludeInherited;  // the walker reports no methods of super types
-extern bool methodsExcludeRegular;    // drop methods and constructors with default access
-extern bool methodsExcludePrivate;    // drop private ones; protected methods one level up
-extern bool methodsExcludeProtected;  // drop protected methods and constructors of the class
-extern bool addFieldPrefix;           // field-derived C++ names get "fld_"
-extern bool addMethodPrefix;          // method-derived C++ names get "mth_"
+// --- Global filter switches and name prefixes ------------------------------------------------
+// Process-wide, false at start: the members of proxyOptions (ProxyOptions.h) under their own
+// names. Each setter stores its argument and returns it.
+extern bool& fieldsExcludeInherited;
+extern bool& fieldsExcludeRegular;
+extern bool& fieldsExcludePrivate;
+extern bool& fieldsExcludeProtected;
+extern bool& methodsExcludeInherited;
+extern bool& methodsExcludeRegular;
+extern bool& methodsExcludePrivate;
+extern bool& methodsExcludeProtected;
+extern bool& addFieldPrefix;
+extern bool& addMethodPrefix;
 
 bool setFieldsExcludeInherited(bool value);
 bool setFieldsExcludeRegular(bool value);

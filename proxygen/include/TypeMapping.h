@@ -8,6 +8,7 @@
 #pragma once
 
 #include "GeneratedClassSets.h"
+#include "ProxyOptions.h"
 #include "StringHelpers.h"
 
 #include <functional>
@@ -27,10 +28,9 @@ extern const std::string nativeMethodPrefix;    // "native0"
 extern const std::string implClassPrefix;       // "JNIImplementationOf"
 extern const std::string delegatorClassPrefix;  // "Delegator"
 
-// The user's name substitutions (Java name to the name that replaces it in C++), owned by the
-// generator dialog; null when there are none. The generation run points it at the dialog's map
-// while it generates.
-extern std::map<std::string, std::string>* nameSubstitutions;
+// The user's name substitutions: proxyOptions.nameSubstitutions (ProxyOptions.h) under its own
+// name.
+extern std::map<std::string, std::string>*& nameSubstitutions;
 
 // --- Text tools -------------------------------------------------------------------------------
 // Clears out, then appends every maximal run of characters that holds none of the delimiter

@@ -13,27 +13,16 @@
 
 #include <algorithm>
 
-bool fieldsExcludeInherited = false;
-bool fieldsExcludeRegular = false;
-bool fieldsExcludePrivate = false;
-bool fieldsExcludeProtected = false;
-bool methodsExcludeInherited = false;
-bool methodsExcludeRegular = false;
-bool methodsExcludePrivate = false;
-bool methodsExcludeProtected = false;
-bool addFieldPrefix = false;
-bool addMethodPrefix = false;
-
-bool setFieldsExcludeInherited(bool value) { return fieldsExcludeInherited = value; }
-bool setFieldsExcludeRegular(bool value) { return fieldsExcludeRegular = value; }
-bool setFieldsExcludePrivate(bool value) { return fieldsExcludePrivate = value; }
-bool setFieldsExcludeProtected(bool value) { return fieldsExcludeProtected = value; }
-bool setMethodsExcludeInherited(bool value) { return methodsExcludeInherited = value; }
-bool setMethodsExcludeRegular(bool value) { return methodsExcludeRegular = value; }
-bool setMethodsExcludePrivate(bool value) { return methodsExcludePrivate = value; }
-bool setMethodsExcludeProtected(bool value) { return methodsExcludeProtected = value; }
-bool setAddFieldPrefix(bool value) { return addFieldPrefix = value; }
-bool setAddMethodPrefix(bool value) { return addMethodPrefix = value; }
+bool setFieldsExcludeInherited(bool value) { return proxyOptions.fieldsExcludeInherited = value; }
+bool setFieldsExcludeRegular(bool value) { return proxyOptions.fieldsExcludeRegular = value; }
+bool setFieldsExcludePrivate(bool value) { return proxyOptions.fieldsExcludePrivate = value; }
+bool setFieldsExcludeProtected(bool value) { return proxyOptions.fieldsExcludeProtected = value; }
+bool setMethodsExcludeInherited(bool value) { return proxyOptions.methodsExcludeInherited = value; }
+bool setMethodsExcludeRegular(bool value) { return proxyOptions.methodsExcludeRegular = value; }
+bool setMethodsExcludePrivate(bool value) { return proxyOptions.methodsExcludePrivate = value; }
+bool setMethodsExcludeProtected(bool value) { return proxyOptions.methodsExcludeProtected = value; }
+bool setAddFieldPrefix(bool value) { return proxyOptions.addFieldPrefix = value; }
+bool setAddMethodPrefix(bool value) { return proxyOptions.addMethodPrefix = value; }
 
 namespace {
 
@@ -134,14 +123,14 @@ bool ProxyGenerator::loadAndWalk(bool takeNativeFlag) {
 
   antlr::ASTFactory factory;
   ClassInfoWalker walker(this, 0);
-  walker.setFieldsExcludeInherited(fieldsExcludeInherited);
-  walker.setMethodsExcludeInherited(methodsExcludeInherited);
-  walker.setFieldsExcludeRegular(fieldsExcludeRegular);
-  walker.setMethodsExcludeRegular(methodsExcludeRegular);
-  walker.setFieldsExcludePrivate(fieldsExcludePrivate);
-  walker.setMethodsExcludePrivate(methodsExcludePrivate);
-  walker.setFieldsExcludeProtected(fieldsExcludeProtected);
-  walker.setMethodsExcludeProtected(methodsExcludeProtected);
+  walker.setFieldsExcludeInherited(proxyOptions.fieldsExcludeInherited);
+  walker.setMethodsExcludeInherited(proxyOptions.methodsExcludeInherited);
+  walker.setFieldsExcludeRegular(proxyOptions.fieldsExcludeRegular);
+  walker.setMethodsExcludeRegular(proxyOptions.methodsExcludeRegular);
+  walker.setFieldsExcludePrivate(proxyOptions.fieldsExcludePrivate);
+  walker.setMethodsExcludePrivate(proxyOptions.methodsExcludePrivate);
+  walker.setFieldsExcludeProtected(proxyOptions.fieldsExcludeProtected);
+  walker.setMethodsExcludeProtected(proxyOptions.methodsExcludeProtected);
   walker.setUseGlobalFilter(m_bUseGlobalFilter);
   ClassInfoWalker::initializeASTFactory(factory);
   walker.setASTFactory(&factory);
@@ -220,7 +209,8 @@ bool ProxyGenerator::isSelectedOut(const std::string& key) const {
 
 void ProxyGenerator::addField(const FieldDescriptor& field, int16_t level) {
   if (hasDollar(field.getName()) || hasDollar(field.getType())) return;
-  if (!keepByAccess(field.getAccessFlags(), level, fieldsExcludeRegular, fieldsExcludePrivate, fieldsExcludeProtected))
+  if (!keepByAccess(field.getAccessFlags(), level, proxyOptions.fieldsExcludeRegular, proxyOptions.fieldsExcludePrivate,
+                    proxyOptions.fieldsExcludeProtected))
     return;
   m_fields.erase(field);
   if (!isSelectedOut(field.getName() + field.getType())) m_fields.insert(field);
@@ -231,8 +221,8 @@ void ProxyGenerator::addMethod(const MethodDescriptor& method, int16_t level) {
   const std::string name = method.getName();
   const std::string descriptor = method.getSignature();
   if (hasDollar(name) || hasDollar(descriptor)) return;
-  if (!keepByAccess(method.getAccessFlags(), level, methodsExcludeRegular, methodsExcludePrivate,
-                    methodsExcludeProtected))
+  if (!keepByAccess(method.getAccessFlags(), level, proxyOptions.methodsExcludeRegular,
+                    proxyOptions.methodsExcludePrivate, proxyOptions.methodsExcludeProtected))
     return;
   eraseSameParameters(m_methods, name, descriptor);
   if (!m_pMemberSelection || !isSelectedOut(name + descriptor)) m_methods.insert(method);
@@ -248,11 +238,11 @@ void ProxyGenerator::addConstructor(const MethodDescriptor& constructor, int16_t
   if (access & kAccPublic)
     keep = true;
   else if (access == 0)
-    keep = !(g && methodsExcludeRegular);
+    keep = !(g && proxyOptions.methodsExcludeRegular);
   else if (access & kAccPrivate)
-    keep = !(g && methodsExcludePrivate);
+    keep = !(g && proxyOptions.methodsExcludePrivate);
   else
-    keep = !(g && methodsExcludeProtected);
+    keep = !(g && proxyOptions.methodsExcludeProtected);
   if (!keep) return;
   m_constructors.erase(constructor);
   if (!isSelectedOut(constructor.getName() + constructor.getSignature())) m_constructors.insert(constructor);

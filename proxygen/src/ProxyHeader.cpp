@@ -79,13 +79,13 @@ std::string ProxyGenerator::fieldCppName(const FieldDescriptor& field) const {
   const std::string key = field.getName() + field.getType();
   auto named = m_fieldCppNames.find(key);
   if (named != m_fieldCppNames.end()) return named->second;
-  return substituteName((addFieldPrefix ? "fld_" : "") + replaceChar(field.getName(), '$', '_'));
+  return substituteName((proxyOptions.addFieldPrefix ? "fld_" : "") + replaceChar(field.getName(), '$', '_'));
 }
 
 std::string ProxyGenerator::methodCppName(const MethodDescriptor& method) const {
   auto named = m_methodCppNames.find(method.getName());
   if (named != m_methodCppNames.end()) return named->second;
-  return substituteName((addMethodPrefix ? "mth_" : "") + replaceChar(method.getName(), '$', '_'));
+  return substituteName((proxyOptions.addMethodPrefix ? "mth_" : "") + replaceChar(method.getName(), '$', '_'));
 }
 
 bool ProxyGenerator::isConstantLike(const FieldDescriptor& field) const {
@@ -147,7 +147,7 @@ void ProxyGenerator::makeDeclaredNames() {
   std::set<MethodDescriptor> withNatives;
   for (const MethodDescriptor& method : declaredMethods(*this, withNatives)) {
     if (m_methodCppNames.count(method.getName())) continue;
-    const std::string key = (addMethodPrefix ? "mth_" : "") + replaceChar(method.getName(), '$', '_');
+    const std::string key = (proxyOptions.addMethodPrefix ? "mth_" : "") + replaceChar(method.getName(), '$', '_');
     m_methodCppNames[method.getName()] = takeMemberName(taken, key);
   }
 
@@ -157,7 +157,7 @@ void ProxyGenerator::makeDeclaredNames() {
     const bool property = isPropertyField(field);
     if (!property && !isWrittenConstant(field)) continue;
     const std::string fieldKey = field.getName() + field.getType();
-    const std::string key = (addFieldPrefix ? "fld_" : "") + m_fieldNames[fieldKey];
+    const std::string key = (proxyOptions.addFieldPrefix ? "fld_" : "") + m_fieldNames[fieldKey];
     const std::string name = uniqueMemberName(key, [&](const std::string& candidate) {
       return property ? taken.count("get_" + candidate) || taken.count("put_" + candidate) : taken.count(candidate);
     });

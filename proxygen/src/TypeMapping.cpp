@@ -20,8 +20,6 @@ const std::string nativeMethodPrefix = "native0";
 const std::string implClassPrefix = "JNIImplementationOf";
 const std::string delegatorClassPrefix = "Delegator";
 
-std::map<std::string, std::string>* nameSubstitutions = nullptr;
-
 namespace {
 
 bool isPrimitiveLetter(char c) { return javaPrimitive(c) != nullptr; }
@@ -99,17 +97,17 @@ std::string replaceDelimiters(const std::string& text, const std::string& delimi
 // --- Names ------------------------------------------------------------------------------------
 
 std::string substituteName(const std::string& name) {
-  if (nameSubstitutions) {
-    auto it = nameSubstitutions->find(name);
-    if (it != nameSubstitutions->end()) return it->second;
+  if (proxyOptions.nameSubstitutions) {
+    auto it = proxyOptions.nameSubstitutions->find(name);
+    if (it != proxyOptions.nameSubstitutions->end()) return it->second;
   }
   return cppIdentifier(name);
 }
 
 std::string uniqueMemberName(const std::string& key, const std::function<bool(const std::string&)>& taken) {
-  if (nameSubstitutions) {
-    auto it = nameSubstitutions->find(key);
-    if (it != nameSubstitutions->end()) return it->second;
+  if (proxyOptions.nameSubstitutions) {
+    auto it = proxyOptions.nameSubstitutions->find(key);
+    if (it != proxyOptions.nameSubstitutions->end()) return it->second;
   }
   std::string name = cppIdentifier(key);
   while (taken(name)) name += '_';
@@ -143,7 +141,7 @@ namespace {
 const std::string* ownCppName(const std::string& dottedName, const std::string& simpleName) {
   const GenerationFiles* generation = publishedGeneration();
   if (!generation || !generation->renamesClasses()) return nullptr;
-  if (nameSubstitutions && nameSubstitutions->count(simpleName)) return nullptr;
+  if (proxyOptions.nameSubstitutions && proxyOptions.nameSubstitutions->count(simpleName)) return nullptr;
   return generation->ownCppName(dottedName);
 }
 
@@ -306,7 +304,8 @@ MappedType mapHelperType(const std::string& descriptor, bool plain, bool stringH
 // kept many).
 bool withoutSubstitutions() {
   const GenerationFiles* generation = publishedGeneration();
-  return (!nameSubstitutions || nameSubstitutions->empty()) && (!generation || !generation->renamesClasses());
+  return (!proxyOptions.nameSubstitutions || proxyOptions.nameSubstitutions->empty()) &&
+         (!generation || !generation->renamesClasses());
 }
 
 template <typename Value, typename Make>

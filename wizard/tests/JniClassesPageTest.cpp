@@ -5,13 +5,13 @@
 #include "ClassRepository.h"
 #include "GlobalSettings.h"
 #include "JniClassesPage.h"
-#include "PageTestSupport.h"
+#include "PagesTestSupport.h"
 #include "TestSupport.h"
 
 #include <algorithm>
 #include <filesystem>
 
-using namespace pagetest;
+using namespace pagestest;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "ClassRepository.h"
 #include "GlobalSettings.h"
 #include "JvmListPage.h"
-#include "PageTestSupport.h"
+#include "PagesTestSupport.h"
 #include "Registry.h"
 #include "TestSupport.h"
 
@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <iostream>
 
-using namespace pagetest;
+using namespace pagestest;
 
 namespace {
 

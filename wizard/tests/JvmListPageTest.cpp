@@ -3,14 +3,14 @@
 // added archives and input checks, as a user drives them.
 #include "JvmDlg.h"
 #include "JvmListPage.h"
-#include "PageTestSupport.h"
+#include "PagesTestSupport.h"
 #include "TestSupport.h"
 
 #include <unistd.h>
 
 #include <filesystem>
 
-using namespace pagetest;
+using namespace pagestest;
 
 namespace {
 

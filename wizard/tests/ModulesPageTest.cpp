@@ -2,12 +2,12 @@
 // dialog, removing rows, and the selected classes kept in step, as a user drives the page.
 #include "ClassRepository.h"
 #include "ModulesPage.h"
-#include "PageTestSupport.h"
+#include "PagesTestSupport.h"
 #include "TestSupport.h"
 
 #include <filesystem>
 
-using namespace pagetest;
+using namespace pagestest;
 
 namespace {
 

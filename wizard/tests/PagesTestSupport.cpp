@@ -3,7 +3,6 @@
 #include "ClassRepository.h"
 #include "ProxyGenerator.h"
 #include "TestPaths.h"
-#include "WizardResources.h"
 
 namespace pagestest {
 
@@ -60,12 +59,15 @@ ClassSettings& PagesTest::addClass(const char* name, unsigned char type, bool ha
   return settings;
 }
 
-std::vector<std::string> rowTexts(HWND list) {
+std::vector<std::string> columnTexts(HWND list, size_t column) {
   std::vector<std::string> texts;
-  for (const ui::ListItemState& item : ui::listState(list).items)
-    texts.push_back(item.texts.empty() ? "" : item.texts[0]);
+  for (const ui::ListItemState& item : ui::listState(list).items) {
+    texts.push_back(column < item.texts.size() ? item.texts[column] : std::string());
+  }
   return texts;
 }
+
+std::vector<std::string> rowTexts(HWND list) { return columnTexts(list, 0); }
 
 std::vector<int> rowImages(HWND list) {
   std::vector<int> images;
@@ -77,6 +79,23 @@ std::vector<bool> rowChecks(HWND list) {
   std::vector<bool> checks;
   for (const ui::ListItemState& item : ui::listState(list).items) checks.push_back(item.checked);
   return checks;
+}
+
+void selectRows(HWND list, const std::vector<int>& rows) {
+  for (int row : rows) {
+    LVITEM item{};
+    item.stateMask = LVIS_SELECTED;
+    item.state = LVIS_SELECTED;
+    ::SendMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  }
+}
+
+std::vector<std::string> messageBoxTexts(const std::string& caption) {
+  std::vector<std::string> texts;
+  for (const win32::JournalEntry& entry : win32::journal()) {
+    if (entry.kind == "MessageBox" && entry.caption == caption) texts.push_back(entry.text);
+  }
+  return texts;
 }
 
 HWND paneWindow(const CSplitterWnd& splitter, int column) {

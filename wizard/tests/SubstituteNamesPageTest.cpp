@@ -1,10 +1,10 @@
 // The "Substitute Names" page: substitutions added, selected, updated and deleted through the
 // edit fields and buttons, and the two prefix switches, as a user drives the page.
-#include "PageTestSupport.h"
+#include "PagesTestSupport.h"
 #include "ProxyGenerator.h"
 #include "SubstituteNamesPage.h"
 
-using namespace pagetest;
+using namespace pagestest;
 
 namespace {
 

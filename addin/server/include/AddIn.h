@@ -99,7 +99,6 @@ class CCommands : public com::TypeLibDispatchObject<CCommands, ICommands, &LIBID
 
   // Keeps the host's application; takes over the caller's reference.
   void SetApplicationObject(IApplication* application);
-  IApplication* GetApplicationObject() const { return m_pApplication; }
 
   // Opens the generator dialog over the active build project, with the host's windows
   // disabled around it. S_OK when it ran or when no build project is open; S_FALSE after a COM
