@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <string>
 
+#pragma GCC visibility push(default)
+
 typedef int32_t HRESULT;
 typedef HRESULT SCODE;
 typedef uint32_t ULONG;
@@ -558,3 +560,5 @@ COM_SERVER_EXPORT HRESULT DllUnregisterServer();
 typedef HRESULT (*LPFNGETCLASSOBJECT)(REFCLSID, REFIID, void**);
 typedef HRESULT (*LPFNCANUNLOADNOW)();
 typedef HRESULT (*LPFNREGISTERSERVER)();
+
+#pragma GCC visibility pop
