@@ -3,7 +3,7 @@
 // command run over a project while a scripted user picks the JDK 17 that scripts/register-jdk.sh
 // registered and presses Generate. This program holds none of the add-in's code: the add-in
 // library brings its own, and shares the COM and user-interface state with this program through
-// the platform library that both use.
+// the platform libraries that both use.
 #include "AddinTestSupport.h"
 #include "DevStudioHost.h"
 #include "Mfc.h"

@@ -12,9 +12,9 @@
 // One COM state per process: the per-thread initialisation counts, the error objects, the
 // classes registered with CoRegisterClassObject and the loaded servers live behind the
 // functions of this library. A program and the in-process servers it loads share that state, as
-// every module shares ole32 on Windows: all of them use the platform library (libkavrinplatform),
-// or, where a server carries its own copy of this library, the program exports its symbols (CMake
-// ENABLE_EXPORTS) so that every module binds to the program's copy.
+// every module shares ole32 on Windows: all of them use the platform core library
+// (libkavrinplatformcore), or, where a server carries its own copy of this library, the program
+// exports its symbols (CMake ENABLE_EXPORTS) so that every module binds to the program's copy.
 #pragma once
 
 #include "Win32.h"
@@ -22,6 +22,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#pragma GCC visibility push(default)
 
 typedef int32_t HRESULT;
 typedef HRESULT SCODE;
@@ -558,3 +560,5 @@ COM_SERVER_EXPORT HRESULT DllUnregisterServer();
 typedef HRESULT (*LPFNGETCLASSOBJECT)(REFCLSID, REFIID, void**);
 typedef HRESULT (*LPFNCANUNLOADNOW)();
 typedef HRESULT (*LPFNREGISTERSERVER)();
+
+#pragma GCC visibility pop

@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace com {
 
 namespace detail {
@@ -380,3 +382,5 @@ std::string modulePathOfAddress(const void* address);
 // RegisterTypeLib of a library described by `library`; SELFREG_E_TYPELIB when the description
 // has no name or there is no path.
 HRESULT RegisterTypeLib(const com::TypeLibrary& library, const char* fullPath, const char* helpDir);
+
+#pragma GCC visibility pop

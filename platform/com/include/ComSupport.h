@@ -12,6 +12,8 @@
 #include <string>
 #include <utility>
 
+#pragma GCC visibility push(default)
+
 // --- _com_error ----------------------------------------------------------------------------
 class _bstr_t;
 
@@ -265,3 +267,5 @@ typedef _com_ptr_t<IDispatch> IDispatchPtr;
 typedef _com_ptr_t<IClassFactory> IClassFactoryPtr;
 typedef _com_ptr_t<IErrorInfo> IErrorInfoPtr;
 typedef _com_ptr_t<ICreateErrorInfo> ICreateErrorInfoPtr;
+
+#pragma GCC visibility pop

@@ -12,6 +12,8 @@
 
 #include "ComSupport.h"
 
+#pragma GCC visibility push(default)
+
 struct IConfiguration;
 struct IConfigurations;
 
@@ -109,3 +111,5 @@ typedef _com_ptr_t<IBuildProject> IBuildProjectPtr;
 typedef _com_ptr_t<IConfigurations> IConfigurationsPtr;
 typedef _com_ptr_t<IConfiguration> IConfigurationPtr;
 typedef _com_ptr_t<IDSAddIn> IDSAddInPtr;
+
+#pragma GCC visibility pop

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace devstudio {
 
 struct ToolSettings {
@@ -146,3 +148,5 @@ class Host {
 };
 
 }  // namespace devstudio
+
+#pragma GCC visibility pop

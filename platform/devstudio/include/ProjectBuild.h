@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace devstudio {
 
 struct BuildPlan {
@@ -61,3 +63,5 @@ bool planBuild(const Project& project, const VariableLookup& lookup, BuildPlan& 
 bool runBuild(const BuildPlan& plan, std::ostream& log, std::string& error);
 
 }  // namespace devstudio
+
+#pragma GCC visibility pop

@@ -17,6 +17,8 @@
 
 #include <string>
 
+#pragma GCC visibility push(default)
+
 typedef struct HKEY__* HKEY;
 typedef HKEY* PHKEY;
 typedef DWORD REGSAM;
@@ -102,3 +104,5 @@ LONG importFile(const std::string& regFile);
 LONG exportKey(const std::string& keyPath, const std::string& regFile);
 
 }  // namespace registry
+
+#pragma GCC visibility pop

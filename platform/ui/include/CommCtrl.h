@@ -5,6 +5,8 @@
 
 #include "WinUser.h"
 
+#pragma GCC visibility push(default)
+
 typedef struct _IMAGELIST* HIMAGELIST;
 typedef struct _TREEITEM* HTREEITEM;
 
@@ -357,3 +359,5 @@ HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
 int ImageList_AddMasked(HIMAGELIST list, HBITMAP bitmap, COLORREF mask);
 int ImageList_GetImageCount(HIMAGELIST list);
 BOOL ImageList_Destroy(HIMAGELIST list);
+
+#pragma GCC visibility pop

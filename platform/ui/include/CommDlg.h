@@ -3,6 +3,8 @@
 
 #include "WinDef.h"
 
+#pragma GCC visibility push(default)
+
 #define OFN_READONLY 0x00000001u
 #define OFN_OVERWRITEPROMPT 0x00000002u
 #define OFN_HIDEREADONLY 0x00000004u
@@ -43,3 +45,5 @@ typedef OPENFILENAME* LPOPENFILENAME;
 BOOL GetOpenFileName(LPOPENFILENAME ofn);
 BOOL GetSaveFileName(LPOPENFILENAME ofn);
 DWORD CommDlgExtendedError();
+
+#pragma GCC visibility pop

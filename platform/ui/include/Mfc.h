@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 #define afx_msg
 #define ASSERT(f) assert(f)
 #define VERIFY(f) ((void)(f))
@@ -360,10 +362,9 @@ struct WndAccess;
                 return 0;)
 #define ON_WM_SHOWWINDOW() \
   UI_MSG_ENTRY_(WM_SHOWWINDOW, self_->OnShowWindow(static_cast<BOOL>(wParam_), static_cast<UINT>(lParam_)); return 0;)
-#define ON_WM_ERASEBKGND()                                                                                             \
-  UI_MSG_ENTRY_(WM_ERASEBKGND, return ::ui::detail::callEraseBkgnd(reinterpret_cast<HDC>(wParam_), [self_](CDC* dc_) { \
-                  return self_->OnEraseBkgnd(dc_);                                                                     \
-                });)
+#define ON_WM_ERASEBKGND()                                                                 \
+  UI_MSG_ENTRY_(WM_ERASEBKGND, return ::ui::callEraseBkgnd(reinterpret_cast<HDC>(wParam_), \
+                                                           [self_](CDC* dc_) { return self_->OnEraseBkgnd(dc_); });)
 #define ON_MESSAGE(message, memberFxn) UI_MSG_ENTRY_(message, return self_->memberFxn(wParam_, lParam_);)
 
 #define ON_CONTROL_RANGE_(kindName, notifyCode, first, last, body)                \
@@ -730,9 +731,8 @@ class CWnd : public CCmdTarget {
 };
 
 namespace ui {
-namespace detail {
+// WM_ERASEBKGND of a message map (ON_WM_ERASEBKGND): the handler's answer over a temporary CDC.
 LRESULT callEraseBkgnd(HDC dc, const std::function<BOOL(CDC*)>& handler);
-}
 }  // namespace ui
 
 // Dialogs are made from the templates registered with ui::registerDialog. The dialog window
@@ -1057,3 +1057,5 @@ class CFileDialog : public CDialog {
   std::string m_strFilter;
   std::string m_strDefExt;
 };
+
+#pragma GCC visibility pop

@@ -3,6 +3,8 @@
 
 #include "WinUser.h"
 
+#pragma GCC visibility push(default)
+
 struct ITEMIDLIST;  // a folder of the file system; allocated by the browser, freed with ILFree
 typedef ITEMIDLIST* LPITEMIDLIST;
 typedef const ITEMIDLIST* LPCITEMIDLIST;
@@ -35,3 +37,5 @@ typedef BROWSEINFO* LPBROWSEINFO;
 LPITEMIDLIST SHBrowseForFolder(LPBROWSEINFO info);
 BOOL SHGetPathFromIDList(LPCITEMIDLIST item, LPSTR path);  // MAX_PATH characters
 void ILFree(LPITEMIDLIST item);
+
+#pragma GCC visibility pop

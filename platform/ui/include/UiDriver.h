@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 class CDialog;
 
 namespace ui {
@@ -328,3 +330,5 @@ Picture windowPicture(HWND window);
 bool saveWindowPicture(HWND window, const std::string& file);
 
 }  // namespace ui
+
+#pragma GCC visibility pop

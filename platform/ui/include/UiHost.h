@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace ui {
 
 // Opens an X display (an empty name: $DISPLAY). From then on every visible top-level window is a
@@ -24,3 +26,5 @@ void setSnapshotFolder(const std::string& folder);
 std::vector<std::string> snapshotFiles();  // the files written since the folder was set
 
 }  // namespace ui
+
+#pragma GCC visibility pop

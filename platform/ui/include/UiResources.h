@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace ui {
 
 // One control of a dialog template. `style` is the whole window style except WS_CHILD, which
@@ -42,3 +44,5 @@ bool registerBitmapImage(UINT id, const char* const (&xpm)[N], int bitsPerPixel 
 void registerString(UINT id, std::string text);
 
 }  // namespace ui
+
+#pragma GCC visibility pop

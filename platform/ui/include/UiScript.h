@@ -33,6 +33,8 @@
 #include <string>
 #include <vector>
 
+#pragma GCC visibility push(default)
+
 namespace ui {
 
 class Script {
@@ -73,3 +75,5 @@ class Script {
 };
 
 }  // namespace ui
+
+#pragma GCC visibility pop

@@ -4,6 +4,8 @@
 
 #include "WinDef.h"
 
+#pragma GCC visibility push(default)
+
 #define LF_FACESIZE 32
 struct LOGFONT {
   LONG lfHeight;
@@ -133,3 +135,5 @@ BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sourc
 int GetDeviceCaps(HDC dc, int index);
 int SaveDC(HDC dc);
 BOOL RestoreDC(HDC dc, int saved);
+
+#pragma GCC visibility pop

@@ -17,6 +17,8 @@
 
 #include "WinDef.h"
 
+#pragma GCC visibility push(default)
+
 // --- Window messages -------------------------------------------------------------
 #define WM_NULL 0x0000
 #define WM_CREATE 0x0001
@@ -398,3 +400,5 @@ BOOL CloseHandle(HANDLE handle);
 HANDLE GetCurrentProcess();
 BOOL DuplicateHandle(HANDLE sourceProcess, HANDLE source, HANDLE targetProcess, HANDLE* target, DWORD access,
                      BOOL inherit, DWORD options);
+
+#pragma GCC visibility pop

@@ -3,7 +3,6 @@
 #include "GdiObjects.h"
 
 namespace ui {
-namespace detail {
 
 LRESULT callEraseBkgnd(HDC dc, const std::function<BOOL(CDC*)>& handler) {
   CDC temporary;
@@ -15,7 +14,6 @@ LRESULT callEraseBkgnd(HDC dc, const std::function<BOOL(CDC*)>& handler) {
   return result;
 }
 
-}  // namespace detail
 }  // namespace ui
 
 using namespace ui;

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+// The platform libraries are compiled with hidden visibility: what the headers under
+// platform/*/include declare, between these pragmas, is what they export.
+#pragma GCC visibility push(default)
+
 typedef int BOOL;
 typedef unsigned char BYTE;
 typedef unsigned short WORD;
@@ -257,3 +261,5 @@ void injectKillDuringWrite(const std::string& fileName, size_t afterBytes);
 void clearWriteFailures();
 
 }  // namespace win32
+
+#pragma GCC visibility pop

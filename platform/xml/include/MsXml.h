@@ -27,6 +27,8 @@
 
 #include "ComSupport.h"
 
+#pragma GCC visibility push(default)
+
 enum DOMNodeType {
   NODE_INVALID = 0,
   NODE_ELEMENT = 1,
@@ -159,3 +161,5 @@ typedef _com_ptr_t<IXMLDOMParseError> IXMLDOMParseErrorPtr;
 
 // The DOMDocument class, registered in the process when this library is linked in.
 extern const CLSID CLSID_DOMDocument;
+
+#pragma GCC visibility pop
