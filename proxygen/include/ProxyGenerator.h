@@ -27,6 +27,8 @@
 // type (covariant overrides), so the class's own override is the one kept.
 #pragma once
 
+#include "ArchiveListing.h"
+#include "ClassInfoReceiver.h"
 #include "GeneratedFile.h"
 #include "MemberRecords.h"
 #include "ProxyOptions.h"
@@ -44,7 +46,7 @@
 typedef std::map<std::string, MethodDescriptor> MethodLineMap;
 typedef std::map<std::string, FieldDescriptor> FieldLineMap;
 
-class ProxyGenerator {
+class ProxyGenerator : public ClassInfoReceiver {
  public:
   explicit ProxyGenerator(std::string javaClassName = std::string());
   // Flushes and deletes a header or source stream that is still open.
@@ -75,25 +77,25 @@ class ProxyGenerator {
   // walk through this.
   bool walkClass();
   // The walker's report of a super type it does not follow because it lies `level` steps up.
-  void superTypesTooDeep(const std::string& superType, int level);
+  void superTypesTooDeep(const std::string& superType, int level) override;
   // The walker's report of a super type ('/'-separated) that cannot be loaded: no module holds
   // it (`problem` empty) or its class file cannot be read (`problem` says why). What it and its
   // own super types contribute is missing; recorded in m_walkProblems.
-  virtual void superTypeMissing(const std::string& superType, const std::string& problem);
+  void superTypeMissing(const std::string& superType, const std::string& problem) override;
   // The walker's report of a super type ('/'-separated) that a chain of super types leads back to
   // (malformed class files: no JVM loads the class): the chain is cut there. Recorded in
   // m_walkProblems.
-  void superTypeCycle(const std::string& superType);
+  void superTypeCycle(const std::string& superType) override;
   // The walker's report of a class-file tree it cannot walk whole: the tree of the super type
   // `typeName` ('/'-separated), or of the class itself when it is empty. Recorded in
   // m_walkProblems.
-  void walkError(const std::string& typeName, const std::string& error);
+  void walkError(const std::string& typeName, const std::string& error) override;
 
   // --- The walker's and the builders' callbacks (virtual so that a walk can be observed) ------
-  virtual void setIsInterface(bool isInterface);
-  virtual void addField(const FieldDescriptor& field, int16_t level);
-  virtual void addMethod(const MethodDescriptor& method, int16_t level);
-  virtual void addConstructor(const MethodDescriptor& constructor, int16_t level);
+  void setIsInterface(bool isInterface) override;
+  void addField(const FieldDescriptor& field, int16_t level) override;
+  void addMethod(const MethodDescriptor& method, int16_t level) override;
+  void addConstructor(const MethodDescriptor& constructor, int16_t level) override;
   // No access filter, no member selection and no '$' rule: only bridges are dropped, and a record
   // replaces an equal one (same name and descriptor) only.
   void addDelegatorMethod(const MethodDescriptor& method);
@@ -301,13 +303,7 @@ void genBanner(std::ostream& out);
 // that cannot be opened, when either cannot be opened; neither file is then kept.
 bool genDefProxies(std::string directory, bool includeStdafx);
 
-// Class entries of a .zip, .jar or .jmod archive (any case of the suffix), in archive order, each
-// name once; a .jmod module gives its entries under classes/ without that prefix; a Java image
-// (".../lib/modules") or one module of it (".../lib/modules/java.base") gives its classes as
-// "java/lang/String.class". Returns their number; out is replaced only when there is at least
-// one. 0 for any other path and for an archive that cannot be read; for a damaged image `error`
-// (when given) receives the reason.
-int listArchiveClasses(std::string path, std::vector<std::string>* out, std::string* error = nullptr);
+// listArchiveClasses: ArchiveListing.h.
 
 // --- Global filter switches and name prefixes ------------------------------------------------
 // Process-wide, false at start: the members of proxyOptions (ProxyOptions.h) under their own

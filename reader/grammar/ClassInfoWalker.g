@@ -1,22 +1,24 @@
 // The class-info walker: a tree parser over the class-file tree that reports the kind of a class
-// and each of its fields (with its constant value), methods and constructors to a ProxyGenerator,
-// and follows the class's super class and, for a class, its interfaces: it loads each through the
+// and each of its fields (with its constant value), methods and constructors to its receiver
+// (ClassInfoReceiver.h; the proxy generator is one), and follows the class's super class and, for
+// a class, its interfaces: it loads each through the
 // class repository and walks it with a nested walker one inheritance level deeper. Everything
 // inherited is reported before the class's own members; the level goes with every report.
 //
-// The generator applies the member filters; the walker decides only whether the fields and
+// The receiver applies the member filters; the walker decides only whether the fields and
 // methods of super types are reported at all (the exclude-inherited options, under the
 // use-global-filter option). Constructors of super types are reported in any case.
 //
-// Every rule catches the recognition errors that arise in it: the error goes to the generator
-// (ProxyGenerator::walkError), the position moves to the next sibling and the caller goes on.
-// A super type that cannot be loaded is not walked: the generator is told
-// (ProxyGenerator::superTypeMissing), and the walk goes on with the next super type and the
+// Every rule catches the recognition errors that arise in it: the error goes to the receiver
+// (walkError), the position moves to the next sibling and the caller goes on.
+// A super type that cannot be loaded is not walked: the receiver is told
+// (superTypeMissing), and the walk goes on with the next super type and the
 // class's own members. A super-type chain that leads back to a type on it (malformed class files)
-// is cut there (ProxyGenerator::superTypeCycle), and so is one that goes on past
-// ClassRepository::kMaxSuperTypeDepth levels (the generator is told).
+// is cut there (superTypeCycle), and so is one that goes on past
+// ClassRepository::kMaxSuperTypeDepth levels (superTypesTooDeep).
 
 header "pre_include_hpp" {
+#include "ClassInfoReceiver.h"
 #include "MemberRecords.h"
 
 #include <cstdint>
@@ -24,7 +26,6 @@ header "pre_include_hpp" {
 #include <string>
 #include <vector>
 
-class ProxyGenerator;
 
 // What the walk of one class-file tree finds of the class itself, as the walker reports it before
 // any filter: a later walk of the same tree replays it instead of walking the tree again, and
@@ -50,7 +51,6 @@ header "post_include_cpp" {
 #include "ClassRepository.h"
 #include "KeptByTree.h"
 #include "NodeLinks.h"
-#include "ProxyGenerator.h"
 #include "ValueAST.h"
 
 #include <antlr/ANTLRException.hpp>
@@ -59,7 +59,7 @@ header "post_include_cpp" {
 
 #include <algorithm>
 
-ClassInfoWalker::ClassInfoWalker(ProxyGenerator* generator, int level) : ClassInfoWalker()
+ClassInfoWalker::ClassInfoWalker(ClassInfoReceiver* generator, int level) : ClassInfoWalker()
 {
     m_pGenerator = generator;
     m_nLevel = level;
@@ -391,7 +391,7 @@ options {
 public:
     // A walker that reports to the generator at the given inheritance level (0: the class being
     // generated).
-    ClassInfoWalker(ProxyGenerator* generator, int level);
+    ClassInfoWalker(ClassInfoReceiver* generator, int level);
 
     // The member-filter options, set by the creator before the walk. Of them the walker reads
     // only use-global-filter and the two exclude-inherited options; the generator applies the
@@ -448,7 +448,7 @@ private:
     // flags as the class file gives them.
     void reportMethod(uint16_t flags, std::string name, std::string descriptor);
 
-    ProxyGenerator* m_pGenerator = nullptr;
+    ClassInfoReceiver* m_pGenerator = nullptr;
     // The '/'-separated name the walked type was followed by; empty for the class walked first.
     std::string m_strTypeName;
     // Indexed by constant-pool index: the entry node for UTF8, numeric, class and string entries,

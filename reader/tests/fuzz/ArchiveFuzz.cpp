@@ -3,9 +3,9 @@
 // archive may hold a name twice), and the first of them loaded through the repository, which
 // either finds and parses a class or reports that it cannot. Nothing else may happen: no crash,
 // no sanitizer report, no exception.
+#include "ArchiveListing.h"
 #include "ClassRepository.h"
 #include "FuzzSupport.h"
-#include "ProxyGenerator.h"
 
 #include <cstring>
 #include <set>

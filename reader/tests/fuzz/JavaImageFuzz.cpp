@@ -2,10 +2,10 @@
 // the modules and their classes listed, classes looked up by name, their package and module,
 // and the same through the class repository and the wizard's listing. A damaged image gives a
 // JavaImageError (or a listing or a load that reports that it failed); nothing else may happen.
+#include "ArchiveListing.h"
 #include "ClassRepository.h"
 #include "FuzzSupport.h"
 #include "JavaImage.h"
-#include "ProxyGenerator.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,8 @@
 // The class entries of an archive or of a Java image, for the wizard's "Add Java Classes" dialog.
+#include "ArchiveListing.h"
+
 #include "ClassRepository.h"
 #include "JavaImage.h"
-#include "ProxyGenerator.h"
 
 #include <unzip.h>
 
