@@ -3,6 +3,7 @@
 // DelegatorBuilder, written by ClassFileWriter into a ClassBytesSink) whose public methods call
 // native thunks; each thunk calls a virtual C++ method, whose default body calls the same method
 // of the delegate. A user who overrides a virtual method changes what Java sees.
+#include "ByteCodeGenerator.h"
 #include "CppNames.h"
 #include "DelegatorBuilder.hpp"
 #include "EmitterText.h"
@@ -10,7 +11,6 @@
 #include "ProxyGenerator.h"
 #include "TypeMapping.h"
 
-#include <stdexcept>
 #include <vector>
 
 using namespace classgen_text;
@@ -35,7 +35,7 @@ void writeThunk(std::ostream& source, ProxyGenerator& generator, const MethodDes
   const std::string javaName = record.getName().substr(nativeMethodPrefix.size());
   const std::string javaDescriptor = "(" + descriptor.substr(descriptor.compare(0, 2, "(J") == 0 ? 2 : 1);
   const CppMethod* method = cppMethods.of(javaName, javaDescriptor);
-  if (!method) throw std::logic_error("the native method " + record.getName() + " forwards no Java method");
+  if (!method) throw ByteCodeException("the native method " + record.getName() + " forwards no Java method");
 
   std::vector<std::string> parameters = {"JNIEnv* env", "jobject self"};
   for (std::size_t k = 0; k < types.size(); ++k)

@@ -5,6 +5,7 @@
 // whose Java method has code of its own (a default method, or one of java.lang.Object's declared
 // again) runs that code through the Java class's "default0" method unless the user overrides it;
 // any other returns the default value of its type.
+#include "ByteCodeGenerator.h"
 #include "EmitterText.h"
 #include "InterfaceImplBuilder.hpp"
 #include "ProxyGenerator.h"
@@ -106,7 +107,7 @@ bool buildImplTexts(ProxyGenerator& generator, const antlr::RefAST& interfaceTre
     const std::vector<std::string> params = jniMethodParams(descriptor);
     const CppMethod* method =
         cppMethods.of(record.getName().substr(nativeMethodPrefix.size()), forwardedDescriptor(descriptor));
-    if (!method) throw std::logic_error("the native method " + record.getName() + " forwards no Java method");
+    if (!method) throw ByteCodeException("the native method " + record.getName() + " forwards no Java method");
     source << result << " JNICALL " << nativeNamespace << "::" << generator.m_nativeNames[record.getName() + descriptor]
            << "\n";
     source << "(\n";
