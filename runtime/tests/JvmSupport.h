@@ -1,6 +1,6 @@
 // Tests against JDK 17's VM: the VM is found through a temporary registry file and runs with
 // -Xcheck:jni; everything the process writes while a case runs is captured, shown afterwards,
-// and the case fails on any warning of the JNI checks.
+// and the case fails on any warning of the JNI checks about a call the project made.
 #pragma once
 
 #include "JNIHelpers.h"
@@ -73,20 +73,29 @@ class JvmTest : public ::testing::Test {
   void TearDown() override {
     const std::string output = m_capture.stop();
     std::cout << output << std::flush;
-    std::istringstream lines(output);
-    std::string line;
-    while (std::getline(lines, line)) {
-      std::string lower = line;
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      std::string lower = lines[i];
       for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
       if (lower.find("warning") == std::string::npos) continue;
-      bool allowed = false;
-      for (const std::string& text : m_allowedWarnings) allowed = allowed || line.find(text) != std::string::npos;
-      if (!allowed) ADD_FAILURE() << "the VM warned: " << line;
+      if (i + 1 < lines.size() && insideJdkNative(lines[i + 1])) continue;
+      ADD_FAILURE() << "the VM warned: " << lines[i];
     }
   }
 
-  // A warning line holding `text` does not fail the case.
-  void allowWarning(const std::string& text) { m_allowedWarnings.push_back(text); }
+  // The JNI checks name the Java frame a warning arose under. A native method of the JDK's own
+  // modules on top (AWT's toolkit thread syncing with the X server, say) means the JDK's C code
+  // made the call, not this project's.
+  static bool insideJdkNative(const std::string& frame) {
+    const std::size_t at = frame.find("at ");
+    if (at == std::string::npos || frame.find("/Native Method)") == std::string::npos) return false;
+    const std::size_t open = frame.find('(', at);
+    if (open == std::string::npos) return false;
+    const std::string module = frame.substr(open + 1);
+    return module.rfind("java.", 0) == 0 || module.rfind("jdk.", 0) == 0;
+  }
 
   // Loads the VM through the registry with the test classes and the JNI checks.
   void startVm() {
@@ -100,7 +109,6 @@ class JvmTest : public ::testing::Test {
 
  private:
   OutputCapture m_capture;
-  std::vector<std::string> m_allowedWarnings;
 };
 
 // Ends the process with status 3 and a line naming `what` unless it is destroyed within
