@@ -218,8 +218,8 @@ void writeJavaCallingMethod(std::ostream& source, const ClassNames& names, const
 }
 
 std::set<std::string> ownMemberNames(const ClassNames& names) {
-  return {names.className, "methods",   "bytes",  "_clazzName",   "JNIInterface", "Receiver",    "init",
-          "getDelegator",  "JObject_t", "Assign", "AssignResult", "clear",        "isNullObject"};
+  return {names.className, "methods",      "bytes",     "_clazzName", "JNIInterface", "Receiver", "init",
+          "endJavaCalls",  "getDelegator", "JObject_t", "Assign",     "AssignResult", "clear",    "isNullObject"};
 }
 
 namespace {
