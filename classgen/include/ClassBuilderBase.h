@@ -60,6 +60,8 @@ struct SharedBuild {
   std::map<std::string, MemberHandle> methods;
   // '/'-separated names of super types that no module holds, in the order met.
   std::vector<std::string> missingTypes;
+  // '/'-separated names of super types that a chain of super types leads back to.
+  std::vector<std::string> cycleTypes;
   // The walked types in the order met, the type asked for first; and their positions by name.
   std::vector<std::unique_ptr<WalkedType>> types;
   std::map<std::string, std::size_t> typePositions;
@@ -73,6 +75,8 @@ class ClassBuilderBase : public virtual antlr::TreeParser {
 
   // The super types that could not be found, '/'-separated (all levels).
   const std::vector<std::string>& getMissingTypes() const { return m_pShared->missingTypes; }
+  // The super types that a chain of super types leads back to, '/'-separated (all levels).
+  const std::vector<std::string>& getCycleTypes() const { return m_pShared->cycleTypes; }
   const PoolHandle& getInputPool() const { return m_inputPool; }
   // The '/'-separated name of the generated class; meaningful after the walk.
   std::string getDerivedClassName() const { return m_derivedClassName; }
@@ -181,7 +185,8 @@ class ClassBuilderBase : public virtual antlr::TreeParser {
   // takes what an earlier walk of the same tree by a walker of this kind left.
   void walkSuperTypeTree(const antlr::RefAST& tree, WalkedType& type);
   // Level 0: walks every super type of the ancestry once, nearest first, each with a nested
-  // builder. A super type that no module holds is named in the missing types; one more than
+  // builder. A super type that no module holds is named in the missing types, one that a chain
+  // of super types leads back to in the cycle types; one more than
   // ClassRepository::kMaxSuperTypeDepth steps away ends the walk with antlr::ANTLRException.
   void walkAncestry();
 

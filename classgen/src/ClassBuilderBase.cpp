@@ -574,6 +574,32 @@ void ClassBuilderBase::walkAncestry() {
         shared.missingTypes.push_back(name);
     }
   }
+
+  // Each type is walked once, so a chain that leads back to a type on it ends there; such a type
+  // is named (a depth-first walk of the types met: a super type still on the path closes a cycle).
+  enum { kUnseen, kOnPath, kDone };
+  std::vector<int> state(shared.types.size(), kUnseen);
+  std::vector<std::pair<std::size_t, std::size_t>> path = {{0, 0}};  // type, next super type
+  state[0] = kOnPath;
+  while (!path.empty()) {
+    const std::size_t current = path.back().first;
+    const std::vector<std::string>& superTypes = shared.types[current]->superTypes;
+    if (path.back().second == superTypes.size()) {
+      state[current] = kDone;
+      path.pop_back();
+      continue;
+    }
+    const std::string& name = superTypes[path.back().second++];
+    const auto found = shared.typePositions.find(name);
+    if (found == shared.typePositions.end()) continue;
+    if (state[found->second] == kOnPath) {
+      if (std::find(shared.cycleTypes.begin(), shared.cycleTypes.end(), name) == shared.cycleTypes.end())
+        shared.cycleTypes.push_back(name);
+    } else if (state[found->second] == kUnseen) {
+      state[found->second] = kOnPath;
+      path.emplace_back(found->second, 0);
+    }
+  }
 }
 
 void ClassBuilderBase::walkSuperTypeTree(const antlr::RefAST& tree, WalkedType& type) {

@@ -218,8 +218,8 @@ void writeJavaCallingMethod(std::ostream& source, const ClassNames& names, const
 }
 
 std::set<std::string> ownMemberNames(const ClassNames& names) {
-  return {names.className, "methods",   "bytes",  "_clazzName",   "JNIInterface", "Receiver",    "init",
-          "getDelegator",  "JObject_t", "Assign", "AssignResult", "clear",        "isNullObject"};
+  return {names.className, "methods",      "bytes",     "_clazzName", "JNIInterface", "Receiver", "init",
+          "endJavaCalls",  "getDelegator", "JObject_t", "Assign",     "AssignResult", "clear",    "isNullObject"};
 }
 
 namespace {
@@ -473,8 +473,8 @@ bool writeClassFiles(ProxyGenerator& generator, const std::string& directory, bo
     failure = "unknown error";
   }
 
-  // The files are written without what the missing super types would give; the class is a
-  // problem of the run all the same.
+  // The files are written without what the missing super types would give, and with each type
+  // of a cycle of super types once; the class is a problem of the run all the same.
   std::vector<std::string> lines;
   for (const std::string& missing : texts.missingTypes) {
     const std::string dotted = replaceChar(missing, '/', '.');
@@ -482,7 +482,10 @@ bool writeClassFiles(ProxyGenerator& generator, const std::string& directory, bo
     if (!unreadable.empty()) lines.push_back(kLogCannotProcess + dotted + ": " + unreadable);
     lines.push_back(kind.missingTypePrefix + dotted + " (of " + className + ")");
   }
-  if (!texts.missingTypes.empty()) generator.m_bIncomplete = true;
+  for (const std::string& cycle : texts.cycleTypes)
+    lines.push_back(kLogSuperTypeCycle + replaceChar(cycle, '/', '.') + " is its own super type (of " + className +
+                    ")");
+  if (!texts.missingTypes.empty() || !texts.cycleTypes.empty()) generator.m_bIncomplete = true;
   if (!ok) lines.push_back(kind.failurePrefix + className + ": " + failure);
   if (!lines.empty()) appendLogLines(directory, lines);
 

@@ -181,6 +181,7 @@ struct ClassTexts {
   std::string header;
   std::string source;
   std::vector<std::string> missingTypes;  // '/'-separated super types no module holds
+  std::vector<std::string> cycleTypes;    // '/'-separated super types a chain of them leads back to
 };
 // Builds the texts from the class's tree; false (and nothing written) when the class writer
 // reports errors. Builder exceptions pass.
@@ -202,8 +203,8 @@ struct BuiltClass {
 
 // Runs a level-0 `Builder` for `generator` over the class's tree and writes the class it builds;
 // `records`, the generator's set that the builder reports the generated methods into, is emptied
-// first. The super types it could not find go to `texts`. False when the class writer reports
-// errors; builder exceptions pass.
+// first. The super types it could not find, and those that close a cycle, go to `texts`. False
+// when the class writer reports errors; builder exceptions pass.
 template <class Builder>
 bool buildClass(ProxyGenerator& generator, const antlr::RefAST& tree, std::set<MethodDescriptor>& records,
                 ClassTexts& texts, BuiltClass& built) {
@@ -214,6 +215,7 @@ bool buildClass(ProxyGenerator& generator, const antlr::RefAST& tree, std::set<M
   builder.setASTFactory(&factory);
   builder.classFile(tree);
   texts.missingTypes = builder.getMissingTypes();
+  texts.cycleTypes = builder.getCycleTypes();
   built.name = builder.getDerivedClassName();
   return classBytes(builder.getAST(), factory, built.bytes);
 }

@@ -89,6 +89,26 @@ TEST_F(Hierarchies, ChainsDeeperThanTheBoundAreRefusedWithAMessageInTheLog) {
   EXPECT_EQ(kavrin_test::readFile(out.file("hier_C0JNIDelegator.h")), "");
 }
 
+TEST_F(Hierarchies, CyclesOfSuperTypesAreLoggedAndTheRestWritten) {
+  // Each type of the cycle is walked once; the class is written with what they declare, and the
+  // cycle is a problem of the run, in the log.
+  kavrin_test::TempDir out("classgen-hierarchies-cycles");
+  const std::string directory = out.path() + "/";
+  ProxyGenerator implemented("cycle.I");
+  EXPECT_TRUE(implemented.genInterfaceImpl(directory, false));
+  EXPECT_TRUE(implemented.m_bIncomplete);
+  const std::string impl = kavrin_test::readFile(out.file("cycle_IJNIImpl.h"));
+  EXPECT_NE(impl.find("virtual void i()"), std::string::npos);
+  EXPECT_NE(impl.find("virtual void j()"), std::string::npos);
+  ProxyGenerator delegated("cycle.X");
+  EXPECT_TRUE(delegated.genDelegator(directory, false));
+  EXPECT_TRUE(delegated.m_bIncomplete);
+  EXPECT_NE(kavrin_test::readFile(out.file("cycle_XJNIDelegator.h")).find("class XJNIDelegator"), std::string::npos);
+  EXPECT_EQ(kavrin_test::readFile(out.file("KAVRIN.LOG")),
+            "SUPER TYPE CYCLE: cycle.I is its own super type (of cycle.I)\n"
+            "SUPER TYPE CYCLE: cycle.X is its own super type (of cycle.X)\n");
+}
+
 TEST_F(Hierarchies, ProxiesOfDeepChainsAreRefusedPastTheBound) {
   // The proxy's walk of super classes: refused past the bound, logged; whole up to it.
   kavrin_test::TempDir out("classgen-hierarchies-proxies");

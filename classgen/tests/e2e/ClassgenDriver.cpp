@@ -9,6 +9,7 @@
 // A class that is not written is logged as "Cannot process Bytecode: " in DIR/KAVRIN.LOG. Exit
 // status: 0 when every file pair was written, 1 otherwise, 2 on a usage error.
 #include "ClassRepository.h"
+#include "GenerationFiles.h"
 #include "GenerationLog.h"
 #include "GenerationSetup.h"
 #include "ProxyGenerator.h"
@@ -61,6 +62,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string directory = kavrin_test::startGeneration(outDir, jdkHome, modules);
+  // The files and C++ classes named as in a generation run.
+  GenerationFiles files({}, implemented, delegated);
+  PublishedGeneration published(files);
+  appendLogLines(directory, files.renamedLines());
 
   bool success = true;
   for (const std::string& className : classes) {

@@ -234,6 +234,7 @@ class Clashes : public classgentest::ClashingJNIDelegator {
  public:
   explicit Clashes(JObject_t delegate) : ClashingJNIDelegator(delegate) {}
   jint ClashingJNIDelegator_() override { return 55; }
+  jint endJavaCalls_() override { return 77; }
 };
 
 // Delegators of interfaces whose methods differ in their results only, or are named like the
@@ -261,6 +262,7 @@ void twinsAndClashes() {
   CHECK(JNIEnvHelper::CallIntMethod(clashes, methodOf(clashing, "ClashingJNIDelegator", "()I")) == 55);
   CHECK(JNIEnvHelper::CallIntMethod(clashes, methodOf(clashing, "getDelegator", "()I")) == 6);
   CHECK(JNIEnvHelper::CallBooleanMethod(clashes, methodOf(clashing, "isNullObject", "()Z")));
+  CHECK(JNIEnvHelper::CallIntMethod(clashes, methodOf(clashing, "endJavaCalls", "()I")) == 77);
 }
 
 class Greeter : public fixtures::delegate::GreeterJNIDelegator {

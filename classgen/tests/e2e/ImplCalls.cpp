@@ -179,6 +179,7 @@ class Clashes : public classgentest::ClashingJNIImpl {
   jint ClashingJNIImpl_() override { return 40; }
   jint ClashingJNIDelegator() override { return 50; }
   jint getDelegator_() override { return 60; }
+  jint endJavaCalls_() override { return 70; }
   jboolean isNullObject_() override { return true; }
 };
 
@@ -323,6 +324,15 @@ void inheritance() {
   CHECK(callInt(clashes, "classgentest/Clashing", "getDelegator", "()I") == 60);
   CHECK(JNIEnvHelper::CallBooleanMethod(clashes, calls::methodOf("classgentest/Clashing", "isNullObject", "()Z")));
   CHECK(!clashes.isNullObject());  // JObject_t's, not hidden
+  CHECK(callInt(clashes, "classgentest/Clashing", "endJavaCalls", "()I") == 70);
+  // The runtime's endJavaCalls, not hidden: Java's calls no longer reach the C++ object.
+  clashes.endJavaCalls();
+  try {
+    callInt(clashes, "classgentest/Clashing", "endJavaCalls", "()I");
+    calls::check(false, "a call reached an object that had ended Java's calls", __LINE__);
+  } catch (const jni_helpers::JVMException& e) {
+    CHECK(calls::messageOf(e).find("java.lang.IllegalStateException") != std::string::npos);
+  }
 }
 
 // Whether a Java call through `counter` fails with a JVMException naming `error`.

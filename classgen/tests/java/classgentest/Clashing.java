@@ -18,5 +18,7 @@ public interface Clashing {
 
     int getDelegator();
 
+    int endJavaCalls();
+
     boolean isNullObject();
 }

@@ -14,5 +14,7 @@ public class ClashingValues implements Clashing {
 
     public int getDelegator() { return 6; }
 
+    public int endJavaCalls() { return 7; }
+
     public boolean isNullObject() { return true; }
 }
