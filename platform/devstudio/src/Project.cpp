@@ -171,7 +171,12 @@ bool ProjectLock::acquire(const std::string& projectPath, std::string& error) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
-      error = "Cannot lock the project " + projectPath + ": cannot make " + path + ": " + std::strerror(errno);
+      const int err = errno;
+      // A folder that cannot be written to (a read-only checkout or medium, another user's
+      // folder) holds no lock file: the lock on the project file itself keeps the other
+      // sessions out, as it does for every name of the file.
+      if (err == EACCES || err == EROFS || err == EPERM) return lockProjectFile(projectPath, error);
+      error = "Cannot lock the project " + projectPath + ": cannot make " + path + ": " + std::strerror(err);
       release();
       return false;
     }

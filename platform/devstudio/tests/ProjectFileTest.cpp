@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -134,6 +136,36 @@ TEST(ProjectFile, AFailedSaveKeepsTheOldFile) {
   EXPECT_FALSE(p.save(error));
   EXPECT_NE(error.find("Cannot save"), std::string::npos);
   EXPECT_EQ(platform_test::readText(blocker), "x");
+}
+
+// A project in a folder that cannot be written to (a read-only checkout or medium) opens, and a
+// second session on it is still refused: the lock on the project file itself needs no lock file.
+TEST(ProjectLock, AProjectInAFolderThatCannotBeWrittenToIsLocked) {
+  platform_test::TempDir dir;
+  const std::string folder = dir.file("checkout");
+  const std::string path = folder + "/App.dsp";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  platform_test::writeText(path, "file main.cpp\n");
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  // In a process of its own, as a user whom the folder's mode binds (root is not bound by it).
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    devstudio::ProjectLock first;
+    devstudio::ProjectLock second;
+    std::string error;
+    if (!first.acquire(path, error)) _exit(1);
+    if (second.acquire(path, error) || error.find("open in another session") == std::string::npos) _exit(2);
+    first.release();
+    _exit(second.acquire(path, error) ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(folder.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the first session refused, 2: the second let in, 3: not let in once free";
 }
 
 }  // namespace
