@@ -17,8 +17,9 @@
 //                              above, in the order added
 //
 // A file or setting already present is not added a second time: two names of one file (a
-// relative and a full one, "a/../b.cpp" and "b.cpp") are one entry. Paths and settings cannot
-// hold line breaks, tool names no blanks.
+// relative and a full one, "a/../b.cpp", ".\b.cpp" and "b.cpp") are one entry; a backslash
+// separates folders as a slash does. Paths and settings cannot hold line breaks, tool names no
+// blanks.
 //
 // The host remembers, in the registry stand-in below
 // HKEY_CURRENT_USER\Software\DSHost\AddIns\{clsid}, which add-ins have been connected before

@@ -51,7 +51,12 @@ std::string Project::folder() const {
 }
 
 std::string Project::normalName(const std::string& file) const {
-  return holdsVariable(file) ? file : win32::fullPathName(file, folder());
+  if (holdsVariable(file)) return file;
+  // A project file written on Windows separates folders with backslashes, which the build reads
+  // as slashes: they name the same file.
+  std::string name = file;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return win32::fullPathName(name, folder());
 }
 
 bool Project::addFile(const std::string& file) {

@@ -65,8 +65,11 @@ TEST(ProjectFile, FilesInsideTheProjectsFolderAreKeptRelativeToIt) {
   ASSERT_TRUE(Project::load(path, p, error)) << error;
   EXPECT_EQ(p.files, (std::vector<std::string>{folder + "/defproxies.cpp", folder + "/main.cpp", "/lib/other.cpp",
                                                "$(KAVRINVC6)/x.cpp"}));
+  // Backslashes separate folders too, as in a project file written on Windows (and as the build
+  // reads them).
   for (const std::string& same :
-       std::vector<std::string>{folder + "/defproxies.cpp", "./defproxies.cpp", "sub/../defproxies.cpp", "main.cpp"}) {
+       std::vector<std::string>{folder + "/defproxies.cpp", "./defproxies.cpp", "sub/../defproxies.cpp", "main.cpp",
+                                ".\\defproxies.cpp", "sub\\..\\main.cpp"}) {
     EXPECT_FALSE(p.addFile(same)) << same;
   }
   EXPECT_TRUE(p.addFile(folder + "/sub/a.h"));
