@@ -151,6 +151,7 @@ bool Project::save(std::string& error) const {
     error = "Cannot save " + path + ": " + win32::fileFailureText(path, err);
     return false;
   }
+  if (lock != nullptr) lock->follow(path);
   return true;
 }
 
@@ -236,6 +237,25 @@ bool ProjectLock::lockProjectFile(const std::string& projectPath, std::string& e
   }
   projectFd_ = project;
   return true;
+}
+
+void ProjectLock::follow(const std::string& projectPath) {
+  if (fd_ < 0 && projectFd_ < 0) return;  // not held
+  const int project = open(projectPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (project < 0) return;
+  struct stat opened {};
+  struct stat held {};
+  if (projectFd_ >= 0 && fstat(project, &opened) == 0 && fstat(projectFd_, &held) == 0 &&
+      opened.st_dev == held.st_dev && opened.st_ino == held.st_ino) {
+    close(project);  // the same file still: its lock holds
+    return;
+  }
+  if (flock(project, LOCK_EX | LOCK_NB) != 0) {
+    close(project);
+    return;
+  }
+  if (projectFd_ >= 0) close(projectFd_);
+  projectFd_ = project;
 }
 
 void ProjectLock::release() {

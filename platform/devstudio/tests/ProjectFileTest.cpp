@@ -171,4 +171,25 @@ TEST(ProjectLock, AProjectInAFolderThatCannotBeWrittenToIsLocked) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the first session refused, 2: the second let in, 3: not let in once free";
 }
 
+// A save puts a new file in the project file's place: the lock goes to it, so that a name given to
+// the saved file (a hard link made after the save) finds the project open too.
+TEST(ProjectLock, TheSavedProjectFileIsLockedUnderANewName) {
+  platform_test::TempDir dir;
+  const std::string path = dir.file("App.dsp");
+  platform_test::writeText(path, "file a.cpp\n");
+  Project p;
+  std::string error;
+  ASSERT_TRUE(Project::load(path, p, error)) << error;
+  devstudio::ProjectLock lock;
+  ASSERT_TRUE(lock.acquire(path, error)) << error;
+  p.lock = &lock;
+  ASSERT_TRUE(p.addFile("b.cpp"));
+  ASSERT_TRUE(p.save(error)) << error;
+  const std::string hard = dir.file("Hard.dsp");
+  ASSERT_EQ(link(path.c_str(), hard.c_str()), 0);
+  devstudio::ProjectLock second;
+  EXPECT_FALSE(second.acquire(hard, error));
+  EXPECT_NE(error.find("open in another session"), std::string::npos) << error;
+}
+
 }  // namespace
