@@ -36,6 +36,10 @@ class CGeneratorDlgBase : public CDialog, public JobWindow {
  protected:
   afx_msg LRESULT OnSetWizardControls(WPARAM enable, LPARAM);
   DECLARE_MESSAGE_MAP()
+
+ private:
+  // The control of the dialog that had the focus when the controls were disabled.
+  HWND m_hFocusBeforeJob;
 };
 
 // The one generator dialog, or null while there is none.

@@ -45,6 +45,10 @@ CFrameWnd* CreateSplitFrame(CWnd& page, CSplitterWnd& splitter, CRuntimeClass* l
     splitter.CreateView(0, 0, leftView, CSize(0, 0), nullptr);
     splitter.CreateView(0, 1, rightView, CSize(0, 0), nullptr);
     splitter.SetColumnInfo(0, 250, 0);
+    // The panes are controls of the page: Tab reaches them as it does the page's others.
+    for (int column = 0; column < 2; ++column) {
+      if (CWnd* pane = splitter.GetPane(0, column)) pane->ModifyStyle(0, WS_TABSTOP);
+    }
   }
   return frame;
 }

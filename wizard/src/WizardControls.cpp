@@ -11,7 +11,7 @@ BEGIN_MESSAGE_MAP(CGeneratorDlgBase, CDialog)
 END_MESSAGE_MAP()
 
 CGeneratorDlgBase::CGeneratorDlgBase(UINT templateId, CWnd* parent)
-    : CDialog(templateId, parent), m_pCurrentPage(nullptr) {
+    : CDialog(templateId, parent), m_pCurrentPage(nullptr), m_hFocusBeforeJob(nullptr) {
   theGeneratorDlg = this;
 }
 
@@ -29,11 +29,26 @@ void CGeneratorDlgBase::SetJobControlsEnabled(bool enable) {
 
 LRESULT CGeneratorDlgBase::OnSetWizardControls(WPARAM enable, LPARAM) {
   BOOL on = enable != 0 ? TRUE : FALSE;
+  // The control with the focus loses it when it is disabled (Generate pressed, the page tree
+  // that Enter left it on): it gets it back with the controls, unless the focus went elsewhere
+  // meanwhile, so that the keys go on working where they worked before the job.
+  if (!on) {
+    HWND focus = ::GetFocus();
+    if (focus != nullptr && (focus == m_hWnd || ::IsChild(m_hWnd, focus))) m_hFocusBeforeJob = focus;
+  }
   for (int id : {IDOK, IDC_STORE_SETTINGS, IDC_PAGE_TREE}) {
     HWND control = ::GetDlgItem(m_hWnd, id);
     if (control != nullptr) ::EnableWindow(control, on);
   }
   if (m_pCurrentPage != nullptr && m_pCurrentPage->GetSafeHwnd() != nullptr) m_pCurrentPage->EnableWindow(on);
+  if (on) {
+    HWND focus = m_hFocusBeforeJob;
+    m_hFocusBeforeJob = nullptr;
+    if (focus != nullptr && ::GetFocus() == nullptr && ::IsWindow(focus) && ::IsWindowVisible(focus) &&
+        ::IsWindowEnabled(focus)) {
+      ::SetFocus(focus);
+    }
+  }
   return 0;
 }
 

@@ -125,11 +125,10 @@ TEST_F(LiveWizardTest, KeysReachAPageButtonAndATickedJvmBecomesCurrent) {
     EXPECT_TRUE(eventually([&] { return ui::windowState(names).rect.right == before.right - 60; }))
         << ui::windowState(names).rect.right << " after " << before.right;
 
-    // The JVM job took the focus away with the controls; Tab gives it to the page tree, where
-    // Home shows the first page. Tab goes on into the page, to its list and then to its first
-    // button, which Space presses.
+    // The JVM job took the focus away with the controls and gives it back to the page tree with
+    // them; there Home shows the first page. Tab goes on into the page, to its list and then to
+    // its first button, which Space presses.
     HWND tree = item(d, IDC_PAGE_TREE);
-    p.key(XK_Tab);
     ASSERT_TRUE(eventually([&] { return focused(tree); }));
     p.key(XK_Home);
     ASSERT_TRUE(eventually([&] { return shown(d.m_jvmListPage); }));
@@ -183,7 +182,6 @@ TEST_F(LiveWizardTest, SpaceOnTheCheckListPagesIsWhatGenerateWrites) {
                        "");
   const INT_PTR result = run([&](Person& p, ::Window, CGeneratorDlg& d) {
     HWND tree = item(d, IDC_PAGE_TREE);
-    p.key(XK_Tab);
     ASSERT_TRUE(eventually([&] { return focused(tree); }));
     // Each page: Tab into its list puts the focus on the first row; Down moves to the row wanted
     // (the list is in name order); Space ticks it; Shift+Tab goes back to the page tree, Up to
@@ -217,8 +215,8 @@ TEST_F(LiveWizardTest, SpaceOnTheCheckListPagesIsWhatGenerateWrites) {
     // Enter presses Generate, the default button.
     p.key(XK_Return);
     EXPECT_TRUE(eventually([&] { return ui::runningThreads() == 0 && exists("defproxies.cpp"); }, 60));
-    // Shown again, the pages tick what the model holds.
-    p.key(XK_Tab);
+    // The run gives the focus back to the page tree. Shown again, the pages tick what the model
+    // holds.
     ASSERT_TRUE(eventually([&] { return focused(tree); }));
     p.key(XK_End);
     p.key(XK_Up);
@@ -256,7 +254,6 @@ TEST_F(LiveWizardTest, TwoFilesPickedAtOnceBecomeTwoModules) {
   }
   const INT_PTR result = run([&](Person& p, ::Window, CGeneratorDlg& d) {
     HWND tree = item(d, IDC_PAGE_TREE);
-    p.key(XK_Tab);
     ASSERT_TRUE(eventually([&] { return focused(tree); }));
     p.key(XK_Home);
     p.key(XK_Down);

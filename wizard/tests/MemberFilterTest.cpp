@@ -310,6 +310,27 @@ TEST_F(MemberFilterTest, UncheckingAMemberExcludesItsKeyAndCheckingItIncludesItA
   EXPECT_EQ(classes["wizard.MemberSample"].members, (Keys{"<init>()V"}));
 }
 
+// The panes are reached with the keys as the page's other controls are: Tab goes from the class
+// list to the member tree, where Space switches the box of the item the keys chose.
+TEST_F(MemberFilterTest, TabGoesFromTheClassesToTheMemberTreeWhereSpaceSwitchesABox) {
+  addClass("wizard.MemberSample");
+  open();
+  showLocal();
+  chooseClass("wizard.MemberSample");
+  ASSERT_TRUE(ui::windowState(classList).focused);
+  ASSERT_TRUE(ui::pressKey(classList, XK_Tab));
+  ui::pumpMessages();
+  ASSERT_TRUE(ui::windowState(tree).focused) << "the member tree is one of the page's Tab stops";
+  ASSERT_TRUE(ui::pressKey(tree, XK_End));
+  ASSERT_TRUE(ui::pressKey(tree, XK_space));
+  ui::pumpMessages();
+  EXPECT_FALSE(checked("Methods"));
+  EXPECT_FALSE(classes["wizard.MemberSample"].members.empty()) << "the methods are excluded";
+  ASSERT_TRUE(ui::pressKey(tree, XK_ISO_Left_Tab, ui::kKeyShift));
+  ui::pumpMessages();
+  EXPECT_TRUE(ui::windowState(classList).focused);
+}
+
 TEST_F(MemberFilterTest, UncheckingAGroupExcludesEveryMemberShownAndCheckingItIncludesThem) {
   addClass("wizard.MemberSample");
   open();

@@ -75,6 +75,27 @@ TEST_F(WizardControlsTest, SwitchesGenerateStoreSettingsTreeAndPageInOrderButNot
   EXPECT_TRUE(ui::clickButton(::GetDlgItem(dialog.m_page.m_hWnd, kTestPageButton)));
 }
 
+// A job disables the control a person left the focus on (the page tree after Enter pressed
+// Generate, Generate itself): its end gives it back, so the keys work on where they did.
+TEST_F(WizardControlsTest, TheControlWithTheFocusGetsItBackWhenTheJobEnds) {
+  TestWizardDialog dialog;
+  ASSERT_TRUE(dialog.open());
+  for (int id : {IDC_PAGE_TREE, IDOK}) {
+    ::SetFocus(dialog.control(id));
+    ASSERT_EQ(::GetFocus(), dialog.control(id));
+    DisableWizardControls();
+    EXPECT_NE(::GetFocus(), dialog.control(id)) << "a disabled control takes no keys";
+    EnableWizardControls();
+    EXPECT_EQ(::GetFocus(), dialog.control(id)) << id;
+  }
+  // Where the person put the focus meanwhile, it stays.
+  ::SetFocus(dialog.control(IDC_PAGE_TREE));
+  DisableWizardControls();
+  ::SetFocus(dialog.control(IDCANCEL));
+  EnableWizardControls();
+  EXPECT_EQ(::GetFocus(), dialog.control(IDCANCEL));
+}
+
 TEST_F(WizardControlsTest, WithoutCurrentPageOrMissingControlsTheOthersAreSwitched) {
   TestWizardDialog dialog(kTestDialogWithoutStoreTemplate);
   ASSERT_TRUE(dialog.open());

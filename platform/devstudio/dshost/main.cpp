@@ -311,10 +311,12 @@ int main(int argc, char** argv) {
       std::cerr << "dshost: " << error << "\n";
       return 2;
     }
+    if (!options.library.empty()) project->lock = &lock;
   }
 
   int status = 0;
   if (!options.library.empty()) status = runAddIn(options, project, script.get());
+  if (project) project->lock = nullptr;
   lock.release();
   if (status == 0 && options.doBuild) status = build(*project);
   if (status == 0 && options.doExec) status = exec(*project, options.programArgs);

@@ -17,8 +17,9 @@
 //                              above, in the order added
 //
 // A file or setting already present is not added a second time: two names of one file (a
-// relative and a full one, "a/../b.cpp" and "b.cpp") are one entry. Paths and settings cannot
-// hold line breaks, tool names no blanks.
+// relative and a full one, "a/../b.cpp", ".\b.cpp" and "b.cpp") are one entry; a backslash
+// separates folders as a slash does. Paths and settings cannot hold line breaks, tool names no
+// blanks.
 //
 // The host remembers, in the registry stand-in below
 // HKEY_CURRENT_USER\Software\DSHost\AddIns\{clsid}, which add-ins have been connected before
@@ -51,6 +52,8 @@ struct Configuration {
   bool addSetting(const std::string& tool, const std::string& setting);
 };
 
+class ProjectLock;
+
 struct Project {
   std::string path;      // the project file
   std::string fullName;  // FullName
@@ -59,6 +62,9 @@ struct Project {
   std::vector<std::string> files;
   std::vector<Configuration> configurations;
   bool modified = false;
+  // The session's lock on the project, when it holds one: each save moves it onto the file the
+  // save wrote.
+  ProjectLock* lock = nullptr;
 
   // The folder that relative file names start from: the project file's (the full name's when
   // there is no project file).
@@ -77,11 +83,12 @@ struct Project {
 };
 
 // Keeps a second session off a project while one has it open, whatever name it is reached by:
-// a lock on the project file itself (a hard link to it is the same file), and a lock on the
-// file beside the project file that links lead to, its path with every link resolved +
-// ".lock", which names the holding process (a save replaces the project file, whose new
-// version this one guards). The locks go with the process that holds them, so a session that
-// was killed leaves none behind; a session that ends removes the ".lock" file too.
+// a lock on the project file itself (a hard link to it is the same file; a save that replaces
+// the file moves the lock to the new one, see follow), and a lock on the file beside the
+// project file that links lead to, its path with every link resolved + ".lock", which names the
+// holding process (none where the folder cannot be written to). The locks go with the process
+// that holds them, so a session that was killed leaves none behind; a session that ends
+// removes the ".lock" file too.
 class ProjectLock {
  public:
   ProjectLock() = default;
@@ -91,6 +98,9 @@ class ProjectLock {
 
   // False with `error` when another session holds the project, or the lock cannot be made.
   bool acquire(const std::string& projectPath, std::string& error);
+  // After a save put a new file in the project file's place: the lock on the project file moves
+  // to it, so that a name given to the new file (a hard link) finds the project open too.
+  void follow(const std::string& projectPath);
   void release();
 
  private:

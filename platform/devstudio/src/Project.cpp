@@ -51,7 +51,12 @@ std::string Project::folder() const {
 }
 
 std::string Project::normalName(const std::string& file) const {
-  return holdsVariable(file) ? file : win32::fullPathName(file, folder());
+  if (holdsVariable(file)) return file;
+  // A project file written on Windows separates folders with backslashes, which the build reads
+  // as slashes: they name the same file.
+  std::string name = file;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return win32::fullPathName(name, folder());
 }
 
 bool Project::addFile(const std::string& file) {
@@ -146,6 +151,7 @@ bool Project::save(std::string& error) const {
     error = "Cannot save " + path + ": " + win32::fileFailureText(path, err);
     return false;
   }
+  if (lock != nullptr) lock->follow(path);
   return true;
 }
 
@@ -171,7 +177,12 @@ bool ProjectLock::acquire(const std::string& projectPath, std::string& error) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
-      error = "Cannot lock the project " + projectPath + ": cannot make " + path + ": " + std::strerror(errno);
+      const int err = errno;
+      // A folder that cannot be written to (a read-only checkout or medium, another user's
+      // folder) holds no lock file: the lock on the project file itself keeps the other
+      // sessions out, as it does for every name of the file.
+      if (err == EACCES || err == EROFS || err == EPERM) return lockProjectFile(projectPath, error);
+      error = "Cannot lock the project " + projectPath + ": cannot make " + path + ": " + std::strerror(err);
       release();
       return false;
     }
@@ -226,6 +237,25 @@ bool ProjectLock::lockProjectFile(const std::string& projectPath, std::string& e
   }
   projectFd_ = project;
   return true;
+}
+
+void ProjectLock::follow(const std::string& projectPath) {
+  if (fd_ < 0 && projectFd_ < 0) return;  // not held
+  const int project = open(projectPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (project < 0) return;
+  struct stat opened {};
+  struct stat held {};
+  if (projectFd_ >= 0 && fstat(project, &opened) == 0 && fstat(projectFd_, &held) == 0 &&
+      opened.st_dev == held.st_dev && opened.st_ino == held.st_ino) {
+    close(project);  // the same file still: its lock holds
+    return;
+  }
+  if (flock(project, LOCK_EX | LOCK_NB) != 0) {
+    close(project);
+    return;
+  }
+  if (projectFd_ >= 0) close(projectFd_);
+  projectFd_ = project;
 }
 
 void ProjectLock::release() {

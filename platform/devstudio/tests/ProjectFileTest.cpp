@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -63,8 +65,11 @@ TEST(ProjectFile, FilesInsideTheProjectsFolderAreKeptRelativeToIt) {
   ASSERT_TRUE(Project::load(path, p, error)) << error;
   EXPECT_EQ(p.files, (std::vector<std::string>{folder + "/defproxies.cpp", folder + "/main.cpp", "/lib/other.cpp",
                                                "$(KAVRINVC6)/x.cpp"}));
+  // Backslashes separate folders too, as in a project file written on Windows (and as the build
+  // reads them).
   for (const std::string& same :
-       std::vector<std::string>{folder + "/defproxies.cpp", "./defproxies.cpp", "sub/../defproxies.cpp", "main.cpp"}) {
+       std::vector<std::string>{folder + "/defproxies.cpp", "./defproxies.cpp", "sub/../defproxies.cpp", "main.cpp",
+                                ".\\defproxies.cpp", "sub\\..\\main.cpp"}) {
     EXPECT_FALSE(p.addFile(same)) << same;
   }
   EXPECT_TRUE(p.addFile(folder + "/sub/a.h"));
@@ -134,6 +139,57 @@ TEST(ProjectFile, AFailedSaveKeepsTheOldFile) {
   EXPECT_FALSE(p.save(error));
   EXPECT_NE(error.find("Cannot save"), std::string::npos);
   EXPECT_EQ(platform_test::readText(blocker), "x");
+}
+
+// A project in a folder that cannot be written to (a read-only checkout or medium) opens, and a
+// second session on it is still refused: the lock on the project file itself needs no lock file.
+TEST(ProjectLock, AProjectInAFolderThatCannotBeWrittenToIsLocked) {
+  platform_test::TempDir dir;
+  const std::string folder = dir.file("checkout");
+  const std::string path = folder + "/App.dsp";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  platform_test::writeText(path, "file main.cpp\n");
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  // In a process of its own, as a user whom the folder's mode binds (root is not bound by it).
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    devstudio::ProjectLock first;
+    devstudio::ProjectLock second;
+    std::string error;
+    if (!first.acquire(path, error)) _exit(1);
+    if (second.acquire(path, error) || error.find("open in another session") == std::string::npos) _exit(2);
+    first.release();
+    _exit(second.acquire(path, error) ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(folder.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the first session refused, 2: the second let in, 3: not let in once free";
+}
+
+// A save puts a new file in the project file's place: the lock goes to it, so that a name given to
+// the saved file (a hard link made after the save) finds the project open too.
+TEST(ProjectLock, TheSavedProjectFileIsLockedUnderANewName) {
+  platform_test::TempDir dir;
+  const std::string path = dir.file("App.dsp");
+  platform_test::writeText(path, "file a.cpp\n");
+  Project p;
+  std::string error;
+  ASSERT_TRUE(Project::load(path, p, error)) << error;
+  devstudio::ProjectLock lock;
+  ASSERT_TRUE(lock.acquire(path, error)) << error;
+  p.lock = &lock;
+  ASSERT_TRUE(p.addFile("b.cpp"));
+  ASSERT_TRUE(p.save(error)) << error;
+  const std::string hard = dir.file("Hard.dsp");
+  ASSERT_EQ(link(path.c_str(), hard.c_str()), 0);
+  devstudio::ProjectLock second;
+  EXPECT_FALSE(second.acquire(hard, error));
+  EXPECT_NE(error.find("open in another session"), std::string::npos) << error;
 }
 
 }  // namespace
