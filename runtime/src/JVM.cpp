@@ -346,10 +346,11 @@ long JVM::version() {
 }
 
 void JVM::unload() {
-  // The loader and the classes the library defined go with the VM.
+  // The loader and the classes the library defined go with the VM. The classes held for proxies
+  // stay until the VM has ended (destroyJavaVM forgets them): threads that are still calling
+  // through proxies use them without a reference of their own.
   _simple_class_loader::deinit();
   detail::forgetDefinedClasses();
-  detail::forgetHeldClasses();
   JNIEnvHelper::deinit();
   destroyJavaVM();
   deleteNatives();
