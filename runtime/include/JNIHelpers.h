@@ -244,7 +244,8 @@ class KAVRIN_API JVM {
   static long version();
   // Destroys the VM (when held) and forgets the announced natives. It returns while threads that
   // the library attached are alive (they are daemon threads of the VM); a call those threads make
-  // afterwards throws EnvironmentNotInitializedException "Environment not initialized". The
+  // afterwards throws EnvironmentNotInitializedException "Environment not initialized", while one
+  // under way as the VM ends never returns (the VM stops its daemon threads where they are). The
   // thread that created the VM is not a daemon thread: the VM waits for it when another thread
   // unloads.
   static void unload();

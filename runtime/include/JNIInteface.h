@@ -83,7 +83,8 @@ class KAVRIN_API JNIInterface : public virtual JObject_t {
  protected:
   // Interface implementation: the generated class `className` (slash form) with its native
   // methods and its class-file bytes. Failures are thrown as JVMException
-  // "Creating Interface Implementation:\r\n" + the Java stack trace.
+  // "Creating Interface Implementation:\r\n" + the Java stack trace or the runtime's own error
+  // ("Environment not initialized" once the VM has ended).
   void init(CSmartString className, const JNINativeMethod* methods, int methodCount, const signed char* classBytes,
             int byteCount);
   // Delegator: as above, forwarding to `delegate`; the Java object is made with the

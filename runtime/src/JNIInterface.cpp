@@ -49,6 +49,9 @@ const char kCreating[] = "Creating Interface Implementation:\r\n";
     throw;
   } catch (const JVMException& e) {
     throw JVMException(CSmartString(kCreating) + e.getMessage(), e);
+  } catch (const BaseException& e) {
+    // The runtime's own errors ("Environment not initialized") keep their text.
+    throw JVMException(CSmartString(kCreating) + e.getMessage());
   } catch (...) {
     throw JVMException("JNIInterface: System Error");
   }

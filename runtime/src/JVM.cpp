@@ -29,8 +29,11 @@ const char kRegKeyIbm[] = "SOFTWARE\\IBM\\Java2 Runtime Environment";
 const char kRegKeyMirrorSun[] = "SOFTWARE\\QUENMAR\\JavaSoft\\Java2 Runtime Environment";
 const char kRegKeyMirrorIbm[] = "SOFTWARE\\QUENMAR\\IBM\\Java2 Runtime Environment";
 
-// The Java version text of the VM (1.4, 1.5.0_06, 1.1...); decides the JNI version.
+// The Java version text of the VM (1.4, 1.5.0_06, 1.1...); decides the JNI version. Changed on
+// the thread that loads and unloads the VM; a thread that attaches reads only gLegacyVersion.
 CSmartString gStrVersion;
+// Whether the version text names a JDK 1.1 VM.
+std::atomic<bool> gLegacyVersion{false};
 CSmartString gClassPath;
 std::set<CSmartString> gOptions;
 std::vector<NativeMethodData*> gNatives;
@@ -45,6 +48,13 @@ std::string narrow(const CSmartString& text) {
 }
 
 bool isEmpty(const CSmartString& text) { return text.length() == 0; }
+
+// Sets the version text, and whether it names a JDK 1.1 VM.
+void setVersionText(const CSmartString& text) {
+  gStrVersion = text;
+  const unsigned short* units = text;
+  gLegacyVersion.store(units != nullptr && units[0] == '1' && units[1] == '.' && units[2] == '1');
+}
 
 class RegKey {
  public:
@@ -155,11 +165,11 @@ void JVM::load() { load(JRE_DEFAULT, CSmartString()); }
 void JVM::load(EnumInstalledJRE type, CSmartString version) {
   const CSmartString savedVersion = gStrVersion;
   if (type == JRE_MICROSOFT) {
-    gStrVersion = "1.1";
+    setVersionText("1.1");
     try {
       load(CSmartString("msjava.dll"));
     } catch (...) {
-      if (!vmHeld()) gStrVersion = savedVersion;
+      if (!vmHeld()) setVersionText(savedVersion);
       throw;
     }
     jreTypeLoaded = JRE_MICROSOFT;
@@ -217,18 +227,18 @@ void JVM::load(EnumInstalledJRE type, CSmartString version) {
                         valueName + " (" + registryFile() + ")");
 
   const std::string path = legacy ? value + "/bin/javai.dll" : value;
-  gStrVersion = wanted.c_str();
+  setVersionText(wanted.c_str());
   try {
     load(CSmartString(path.c_str()));
   } catch (const InitializationException& e) {
-    if (!vmHeld()) gStrVersion = savedVersion;
+    if (!vmHeld()) setVersionText(savedVersion);
     // Where the library path came from.
     throw InitializationException(e.getMessage() +
                                   CSmartString((" (the value " + std::string(valueName) + " of " +
                                                 machineKey(basePath + "\\" + name) + " in " + registryFile() + ")")
                                                    .c_str()));
   } catch (...) {
-    if (!vmHeld()) gStrVersion = savedVersion;
+    if (!vmHeld()) setVersionText(savedVersion);
     throw;
   }
   jreTypeLoaded = type;
@@ -243,7 +253,7 @@ void JVM::load(const CSmartString& path) {
     static const std::string legacyName = "javai.dll";
     const bool legacy = libraryPath.size() >= legacyName.size() &&
                         libraryPath.compare(libraryPath.size() - legacyName.size(), legacyName.size(), legacyName) == 0;
-    gStrVersion = legacy ? "1.1" : "1.2";
+    setVersionText(legacy ? "1.1" : "1.2");
   }
   try {
     const long jniVersion = version();
@@ -311,7 +321,7 @@ void JVM::load(const CSmartString& path) {
     gVmGone.store(false);
     detail::storeEnv(env, vm);
   } catch (...) {
-    if (!versionGiven) gStrVersion = CSmartString();
+    if (!versionGiven) setVersionText(CSmartString());
     throw;
   }
   registerAnnouncedNatives();
@@ -334,7 +344,7 @@ long JVM::version() {
     } catch (...) {
       throw failedBecause("the Java version of the VM cannot be read");
     }
-    if (!isEmpty(text)) gStrVersion = text;
+    if (!isEmpty(text)) setVersionText(text);
   }
   const std::string v = narrow(text);
   if (v.size() < 3) return JNI_VERSION_1_2;
@@ -346,10 +356,11 @@ long JVM::version() {
 }
 
 void JVM::unload() {
-  // The loader and the classes the library defined go with the VM.
+  // The loader and the classes the library defined go with the VM. The classes held for proxies
+  // stay until the VM has ended (destroyJavaVM forgets them): threads that are still calling
+  // through proxies use them without a reference of their own.
   _simple_class_loader::deinit();
   detail::forgetDefinedClasses();
-  detail::forgetHeldClasses();
   JNIEnvHelper::deinit();
   destroyJavaVM();
   deleteNatives();
@@ -402,8 +413,7 @@ long JVM::attachCurrentThread() {
   JNIEnv* env = nullptr;
   // A thread the application attached itself is used as it is: the library never detaches it.
   // (A JDK 1.1 VM has no GetEnv.)
-  const unsigned short* version = gStrVersion;  // the wide text: reading it changes nothing
-  const bool legacy = version != nullptr && version[0] == '1' && version[1] == '.' && version[2] == '1';
+  const bool legacy = gLegacyVersion.load();
   if (!legacy && vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_2) == JNI_OK && env != nullptr) {
     detail::storeEnv(env, nullptr);
     return JNI_OK;
@@ -440,7 +450,7 @@ long JVM::destroyJavaVM() {
   gGeneration.fetch_add(1);
   detail::forgetHeldClasses();  // their references died with the VM
   // The version belonged to that VM; a later load decides it again.
-  gStrVersion = CSmartString();
+  setVersionText(CSmartString());
   return result;
 }
 

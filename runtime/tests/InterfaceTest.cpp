@@ -514,6 +514,24 @@ TEST_F(JvmTest, BytesThatAreNotAClassFileGiveTheJavaError) {
   EXPECT_EQ(JavaCalls().area(shape, 2), 4);
 }
 
+TEST_F(JvmTest, AnObjectMadeAfterTheVmEndedSaysWhy) {
+  startVm();
+  jni_helpers::JVM::unload();
+  const std::string expected = "Creating Interface Implementation:\r\nEnvironment not initialized";
+  try {
+    ShapeImpl shape(2);
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const JVMException& e) {
+    EXPECT_EQ(text(e.getMessage()), expected);
+  }
+  try {
+    CounterDelegator delegator(JObject_t(), 1);
+    ADD_FAILURE() << "nothing thrown";
+  } catch (const JVMException& e) {
+    EXPECT_EQ(text(e.getMessage()), expected);
+  }
+}
+
 TEST_F(JvmTest, EightThreadsCreateAndDestroyObjectsConcurrently) {
   startVm();
   const JavaCalls calls;

@@ -505,3 +505,51 @@ TEST_F(JvmTest, UnloadReturnsWhileAThreadTheLibraryAttachedIsParked) {
   worker.join();
   EXPECT_EQ(later, "Environment not initialized");
 }
+
+namespace {
+
+// Whether the VM is being destroyed: a new thread is then no longer attached to it.
+bool vmEnding() {
+  long attached = 0;
+  std::thread probe([&] { attached = JVM::attachCurrentThread(); });
+  probe.join();
+  return attached == -1;
+}
+
+}  // namespace
+
+TEST_F(JvmTest, ClassesHeldForProxiesStayWhileAnotherThreadUnloads) {
+  // A worker is still calling through a proxy while the program unloads: the class the library
+  // holds for the proxy is what it calls with, until the VM has ended. Without the JNI checks,
+  // which would end the process at the first use of a deleted reference instead of saying so.
+  JVM::initClassPath(RUNTIME_TEST_CLASSES);
+  JVM::load();
+  jni_helpers::LookupSite site;
+  const jclass held = jni_helpers::ProxyLookup::proxyClass(site, "runtimetest/Echo");
+  ASSERT_NE(held, nullptr);
+  JavaVM* vm = nullptr;
+  ASSERT_EQ(JNIEnvHelper::GetJavaVM(&vm), JNI_OK);
+  Gate attached;
+  jobjectRefType during = JNIInvalidRefType;
+  jint twice = 0;
+  std::thread worker([&] {
+    // Attached by the program as a thread the VM waits for, so that it calls on while unload runs.
+    JNIEnv* env = nullptr;
+    const jint result = vm->AttachCurrentThread(reinterpret_cast<void**>(&env), nullptr);
+    attached.open();
+    ASSERT_EQ(result, JNI_OK);
+    while (!vmEnding()) std::this_thread::yield();
+    during = env->GetObjectRefType(held);
+    if (during == JNIGlobalRefType)
+      twice = env->CallStaticIntMethod(held, env->GetStaticMethodID(held, "twice", "(I)I"), 4);
+    vm->DetachCurrentThread();
+  });
+  attached.wait();
+  {
+    const Watchdog watchdog("unload while a worker calls", 60);
+    JVM::unload();
+  }
+  worker.join();
+  EXPECT_EQ(during, JNIGlobalRefType);
+  EXPECT_EQ(twice, 8);
+}

@@ -44,8 +44,9 @@ struct BuildPlan {
   std::string linkHint;                            // why a failed link may have failed, or ""
 };
 
-// Looks a variable up; false when it is not set.
-using VariableLookup = std::function<bool(const std::string& name, std::string& value)>;
+// Looks a variable up; false when it is not set, with `why` saying what kept it from being read
+// when that was not only its absence (left empty otherwise).
+using VariableLookup = std::function<bool(const std::string& name, std::string& value, std::string& why)>;
 // The environment, then HKEY_CURRENT_USER\Environment.
 VariableLookup userEnvironment();
 

@@ -81,8 +81,10 @@ bool expand(const std::string& text, const VariableLookup& lookup, std::string& 
     out += text.substr(at, open - at);
     const std::string name = text.substr(open + 2, close - open - 2);
     std::string value;
-    if (name.empty() || !lookup(name, value)) {
+    std::string why;
+    if (name.empty() || !lookup(name, value, why)) {
       error = "\"" + text + "\" names $(" + name + "), which is not set";
+      if (!why.empty()) error += " (" + why + ")";
       return false;
     }
     out += value;
@@ -254,13 +256,20 @@ bool makeFolder(const std::string& path, std::string& error) {
 }  // namespace
 
 VariableLookup userEnvironment() {
-  return [](const std::string& name, std::string& value) {
+  return [](const std::string& name, std::string& value, std::string& why) {
     if (const char* set = std::getenv(name.c_str())) {
       value = set;
       return true;
     }
+    // A registry file that cannot be read is said, so that the user mends it rather than look
+    // for the variable.
     HKEY key = nullptr;
-    if (RegOpenKeyEx(HKEY_CURRENT_USER, "Environment", 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    const LONG opened = RegOpenKeyEx(HKEY_CURRENT_USER, "Environment", 0, KEY_READ, &key);
+    if (opened != ERROR_SUCCESS) {
+      if (opened != ERROR_FILE_NOT_FOUND)
+        why = "HKEY_CURRENT_USER\\Environment cannot be read: " + registry::errorText(opened);
+      return false;
+    }
     char buffer[4096] = {};
     DWORD size = sizeof buffer - 1;
     DWORD type = 0;

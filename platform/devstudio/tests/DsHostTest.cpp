@@ -193,6 +193,16 @@ TEST_F(DsHostTest, FailuresGiveTheirExitStatusAndReason) {
   const auto connecting = dshost({"--project", projectFile, "--addin", KAVRIN_TEST_ADDIN});
   EXPECT_NE(connecting.err.find("registry file " + dir->file("registry.reg") + ": line 4"), std::string::npos)
       << connecting.err;
+  // A variable of the settings, looked for in the registry's user environment, says so too.
+  platform_test::writeText(dir->file("vars.dsp"),
+                           "configuration Vars - Win32 Debug\nsetting cl.exe /I$(KAVRIN_TEST_NOT_SET)/include\n");
+  const auto building = dshost({"--project", dir->file("vars.dsp"), "--build"});
+  EXPECT_EQ(building.exitCode, 5);
+  EXPECT_NE(building.err.find("names $(KAVRIN_TEST_NOT_SET), which is not set (HKEY_CURRENT_USER\\Environment cannot "
+                              "be read: registry error 1009: registry file " +
+                              dir->file("registry.reg") + ": line 4"),
+            std::string::npos)
+      << building.err;
 }
 
 }  // namespace

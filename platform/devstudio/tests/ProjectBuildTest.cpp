@@ -14,7 +14,7 @@ using devstudio::BuildPlan;
 using devstudio::Project;
 
 devstudio::VariableLookup variables(std::map<std::string, std::string> values) {
-  return [values](const std::string& name, std::string& value) {
+  return [values](const std::string& name, std::string& value, std::string&) {
     auto it = values.find(name);
     if (it == values.end()) return false;
     value = it->second;
