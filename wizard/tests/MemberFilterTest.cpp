@@ -185,6 +185,27 @@ TEST_F(MemberFilterTest, GlobalSwitchesGoToTheModelAndTheGeneratorAtOnce) {
   EXPECT_EQ(global->SendMessage(WM_REFRESH_PAGE), 0);
 }
 
+// The keys in a group of radio buttons: Tab reaches it at its checked button, the arrows move the
+// check round the group and into the model, and Tab goes on after the group.
+TEST_F(MemberFilterTest, TheArrowsChooseInAGroupOfRadioButtons) {
+  filter.methods_bAll = false;
+  filter.methods_bExcludeInherited = true;
+  open();
+  ::SetFocus(control(IDC_FIELDS_PROTECTED));
+  ASSERT_TRUE(ui::pressKey(control(IDC_FIELDS_PROTECTED), XK_Tab));
+  EXPECT_EQ(::GetFocus(), control(IDC_METHODS_EXCEPT_INHERITED));
+  ASSERT_TRUE(ui::pressKey(control(IDC_METHODS_EXCEPT_INHERITED), XK_Down));
+  EXPECT_EQ(::GetFocus(), control(IDC_METHODS_ALL));
+  EXPECT_TRUE(filter.methods_bAll);
+  EXPECT_FALSE(methodsExcludeInherited);
+  ASSERT_TRUE(ui::pressKey(control(IDC_METHODS_ALL), XK_Up));
+  EXPECT_EQ(ui::buttonCheck(control(IDC_METHODS_EXCEPT_INHERITED)), BST_CHECKED);
+  EXPECT_TRUE(filter.methods_bExcludeInherited);
+  EXPECT_TRUE(methodsExcludeInherited);
+  ASSERT_TRUE(ui::pressKey(control(IDC_METHODS_EXCEPT_INHERITED), XK_Tab));
+  EXPECT_EQ(::GetFocus(), control(IDC_METHODS_DEFAULT));
+}
+
 TEST_F(MemberFilterTest, AnInconsistentFilterIsResetToTheDefaultsEverywhereWhenShown) {
   filter.fields_bAll = true;
   filter.fields_bExcludeInherited = true;

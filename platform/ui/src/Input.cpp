@@ -478,18 +478,62 @@ void wheel(Window& top, const InputEvent& e) {
   }
 }
 
+bool isAutoRadio(const Window& w) { return w.kind == WindowKind::Button && buttonType(w) == BS_AUTORADIOBUTTON; }
+
+// The radio buttons of w's group that take input; none when w is not an auto radio button.
+std::vector<HWND> usableRadios(Window& w) {
+  std::vector<HWND> group;
+  if (!isAutoRadio(w)) return group;
+  for (HWND h : radioGroup(w)) {
+    if (acceptsInput(h)) group.push_back(h);
+  }
+  return group;
+}
+
+// A group of radio buttons is one stop of Tab: it is where any of them has the focus, and the
+// checked one takes the focus there.
+std::vector<HWND>::const_iterator findStop(const std::vector<HWND>& stops, Window& focus) {
+  auto it = std::find(stops.begin(), stops.end(), focus.hwnd);
+  for (HWND h : usableRadios(focus)) {
+    if (it == stops.end()) it = std::find(stops.begin(), stops.end(), h);
+  }
+  return it;
+}
+HWND radioToFocus(HWND stop) {
+  std::shared_ptr<Window> w = findWindow(stop);
+  if (!w) return stop;
+  for (HWND h : usableRadios(*w)) {
+    std::shared_ptr<Window> r = findWindow(h);
+    if (r && buttonLookOf(*r).check == BST_CHECKED) return h;
+  }
+  return stop;
+}
+
 void moveFocus(Window& top, bool back) {
   std::vector<HWND> stops;
   tabStops(top, stops);
   if (stops.empty()) return;
   std::shared_ptr<Window> f = focusIn(*top.queue, top);
-  auto it = f ? std::find(stops.begin(), stops.end(), f->hwnd) : stops.end();
+  auto it = f ? findStop(stops, *f) : stops.cend();
   size_t at;
   if (it == stops.end())
     at = back ? stops.size() - 1 : 0;
   else
     at = (static_cast<size_t>(it - stops.begin()) + (back ? stops.size() - 1 : 1)) % stops.size();
-  focusControl(stops[at]);
+  focusControl(radioToFocus(stops[at]));
+}
+
+// The arrows in a group of radio buttons move the focus and the check to the next one (Down,
+// Right) or the one before (Up, Left), round the group; true when the focus was on one.
+bool radioKey(Window& w, unsigned long key) {
+  std::vector<HWND> group = usableRadios(w);
+  auto at = std::find(group.begin(), group.end(), w.hwnd);
+  if (at == group.end()) return false;
+  const size_t n = group.size();
+  size_t i = static_cast<size_t>(at - group.begin());
+  i = (key == keys::Down || key == keys::Right) ? (i + 1) % n : (i + n - 1) % n;
+  if (std::shared_ptr<Window> next = findWindow(group[i])) buttonClick(*next);
+  return true;
 }
 
 // Enter: the default push button of the dialog, else IDOK.
@@ -856,6 +900,7 @@ void key(Window& top, const InputEvent& e) {
       break;
     case keys::Left:
     case keys::Right:
+      if (f && radioKey(*f, e.keysym)) return;
       if (f && f->kind == WindowKind::Tab) {
         TabLook look = tabLookOf(*f);
         int to = look.state.selection + (e.keysym == keys::Left ? -1 : 1);
@@ -871,6 +916,7 @@ void key(Window& top, const InputEvent& e) {
       break;
     case keys::Up:
     case keys::Down:
+      if (f && radioKey(*f, e.keysym)) return;
       if (f && f->kind == WindowKind::ComboBox && (e.modifiers & kAlt)) {
         openOrClose(*f);
         return;
