@@ -531,6 +531,17 @@ TEST_F(JvmListPageTest, AddListsTheNewJvmChecksItAndSavesIt) {
   EXPECT_TRUE(host.enabled(IDC_EDIT));
 }
 
+// Add pressed at the keys: its dialog and then the JVM job take the focus from the button, and
+// both give it back, so that the keys go on where they were.
+TEST_F(JvmListPageTest, AddGivesTheFocusBackToItsButtonAfterTheDialogAndTheJob) {
+  writeSettings(sun, {});
+  open({sun});
+  ::SetFocus(host.control(IDC_ADD));
+  addJvm("Custom", jdk);
+  ASSERT_EQ(host.page.GetCurrentJvmName().strName, "Custom");
+  EXPECT_EQ(::GetFocus(), host.control(IDC_ADD));
+}
+
 TEST_F(JvmListPageTest, AddTakesTheHomeOfJdk17AsItsOwnRuntime) {
   const std::string jdk17 = kavrin_test::kJdkHome;
   writeSettings(sun, {});
