@@ -6,6 +6,8 @@
 #include "PagesTestSupport.h"
 #include "TestSupport.h"
 
+#include <X11/keysym.h>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -532,14 +534,23 @@ TEST_F(JvmListPageTest, AddListsTheNewJvmChecksItAndSavesIt) {
 }
 
 // Add pressed at the keys: its dialog and then the JVM job take the focus from the button, and
-// both give it back, so that the keys go on where they were.
-TEST_F(JvmListPageTest, AddGivesTheFocusBackToItsButtonAfterTheDialogAndTheJob) {
+// both give it back, so that the keys go on where they were. Remove, which cannot stay enabled
+// for the installed JVM's row left, leaves the keys to the list.
+TEST_F(JvmListPageTest, AddAndRemoveLeaveTheFocusWhereTheKeysGoOn) {
   writeSettings(sun, {});
   open({sun});
   ::SetFocus(host.control(IDC_ADD));
   addJvm("Custom", jdk);
   ASSERT_EQ(host.page.GetCurrentJvmName().strName, "Custom");
   EXPECT_EQ(::GetFocus(), host.control(IDC_ADD));
+
+  ASSERT_TRUE(ui::clickListItem(list(), rowOf("Custom")));
+  ::SetFocus(host.control(IDC_REMOVE));
+  ASSERT_TRUE(ui::pressKey(host.control(IDC_REMOVE), XK_space));
+  ASSERT_TRUE(host.waitForJob());
+  ASSERT_EQ(columnTexts(list()), std::vector<std::string>{"SUN1.4"});
+  EXPECT_FALSE(host.enabled(IDC_REMOVE));
+  EXPECT_EQ(::GetFocus(), list());
 }
 
 TEST_F(JvmListPageTest, AddTakesTheHomeOfJdk17AsItsOwnRuntime) {
