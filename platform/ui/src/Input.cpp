@@ -843,6 +843,13 @@ void key(Window& top, const InputEvent& e) {
   ThreadQueue& queue = *top.queue;
   std::shared_ptr<Window> f = focusIn(queue, top);
   HWND fh = f ? f->hwnd : nullptr;
+  // Alt+F4 closes the window as its close box does, wherever the focus is (F4 alone opens the
+  // list of a combo box).
+  if ((e.modifiers & kAlt) && e.keysym == keys::F4) {
+    if (f && f->kind == WindowKind::ComboBox && comboLookOf(*f).state.dropped) comboCancel(*f);
+    dispatch(top.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return;
+  }
   if (f && f->kind == WindowKind::ComboBox && comboLookOf(*f).state.dropped) {
     if (e.keysym == keys::Escape) {
       comboCancel(*f);

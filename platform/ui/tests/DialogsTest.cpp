@@ -2,6 +2,8 @@
 // splitters and views, message maps and reflection, destruction order and fonts.
 #include "UiTestSupport.h"
 
+#include <X11/keysym.h>
+
 #include <atomic>
 
 using namespace uitest;
@@ -163,6 +165,24 @@ TEST_F(DialogsTest, UnscriptedDialogsGetTheDefaultCommand) {
   refusing.refuseOk = true;
   EXPECT_EQ(refusing.DoModal(), IDCANCEL) << "a dialog that stays open is cancelled";
   EXPECT_EQ(refusing.oks, 1);
+}
+
+// Alt+F4 closes a dialog as its close box does, also from a combo box, whose list F4 opens.
+TEST_F(DialogsTest, AltF4ClosesTheDialogAlsoFromAComboBox) {
+  ui::setModalIdleLimit(2000);
+  NameDialog dialog(&host);
+  bool dropped = true;
+  ui::onModalDialog(
+      [&](CDialog& d) {
+        HWND combo = ::GetDlgItem(d.m_hWnd, kModules);
+        ::SetFocus(combo);
+        ASSERT_TRUE(ui::pressKey(combo, XK_F4, ui::kKeyAlt));
+        dropped = ui::comboState(combo).dropped;
+      },
+      kNameTemplate);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(dialog.cancels, 1);
+  EXPECT_FALSE(dropped);
 }
 
 TEST_F(DialogsTest, NestedModalDialogsTakeTheirOwnScripts) {
