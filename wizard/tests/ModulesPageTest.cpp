@@ -128,7 +128,8 @@ TEST_F(ModulesPageTest, AddsAnArchiveAFolderAndAnotherFileWithTheirKindsAndProgr
 }
 
 // Space on Add and on Remove: each job disables the button with the focus, and its end gives
-// the focus back to it, or to the page tree when Remove has nothing left to remove.
+// the focus back to it, or to the page tree when Remove has nothing left to remove. Space in the
+// list chooses the row with the focus.
 TEST_F(ModulesPageTest, TheKeysFindTheFocusAgainAfterAJob) {
   ::SetFocus(host.control(IDC_ADD));
   ui::answerFileDialog({s_jar});
@@ -137,8 +138,13 @@ TEST_F(ModulesPageTest, TheKeysFindTheFocusAgainAfterAJob) {
   ASSERT_EQ(modules.size(), 1u);
   EXPECT_EQ(::GetFocus(), host.control(IDC_ADD));
 
-  selectRows(list(), {0});
-  ::SetFocus(host.control(IDC_REMOVE));
+  ASSERT_TRUE(ui::pressKey(host.control(IDC_ADD), XK_ISO_Left_Tab, ui::kKeyShift));
+  ASSERT_EQ(::GetFocus(), list());
+  ASSERT_TRUE(ui::pressKey(list(), XK_space));
+  EXPECT_TRUE(host.enabled(IDC_REMOVE));
+  ASSERT_TRUE(ui::pressKey(list(), XK_Tab));
+  ASSERT_TRUE(ui::pressKey(host.control(IDC_ADD), XK_Tab));
+  ASSERT_EQ(::GetFocus(), host.control(IDC_REMOVE));
   ASSERT_TRUE(ui::pressKey(host.control(IDC_REMOVE), XK_space));
   ASSERT_TRUE(host.waitForJob());
   EXPECT_TRUE(modules.empty());

@@ -902,6 +902,8 @@ void key(Window& top, const InputEvent& e) {
           listToggleSelected(*f, row);
         else if (row >= 0 && (look.state.extendedStyle & LVS_EX_CHECKBOXES))
           listToggleCheck(*f, row);
+        else if (row >= 0)
+          listMoveTo(*f, row, false, false);  // the row with the focus is chosen, as by a click
         return;
       }
       break;
