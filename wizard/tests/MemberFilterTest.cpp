@@ -287,6 +287,25 @@ TEST_F(MemberFilterTest, MemberTreeListsTheGroupsWithEveryMemberCheckedAndTheNam
   }
 }
 
+// A name typed into the open list of member names is the one Enter chooses.
+TEST_F(MemberFilterTest, ANameTypedInTheListOfMemberNamesIsChosen) {
+  addClass("wizard.MemberSample");
+  open();
+  showLocal();
+  chooseClass("wizard.MemberSample");
+  HWND combo = local->m_memberCombo.m_hWnd;
+  ::SetFocus(combo);
+  ASSERT_TRUE(ui::pressKey(combo, XK_Down, ui::kKeyAlt));
+  for (char c : std::string("limit")) ASSERT_TRUE(ui::pressKey(combo, static_cast<unsigned long>(c)));
+  ASSERT_TRUE(ui::pressKey(combo, XK_Return));
+  ui::pumpMessages();
+  const ui::ComboState state = ui::comboState(combo);
+  ASSERT_GE(state.selection, 0);
+  EXPECT_EQ(state.items[static_cast<size_t>(state.selection)], "LIMIT");
+  EXPECT_EQ(ui::treeState(tree).selected,
+            reinterpret_cast<HTREEITEM>(state.data[static_cast<size_t>(state.selection)]));
+}
+
 TEST_F(MemberFilterTest, UncheckingAMemberExcludesItsKeyAndCheckingItIncludesItAgain) {
   addClass("wizard.MemberSample");
   open();

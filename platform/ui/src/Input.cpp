@@ -727,8 +727,9 @@ bool moveKey(Window& c, const InputEvent& e) {
   return false;
 }
 
-// Typing in a list or tree goes to the next row whose text starts with what was typed within a
-// second; the same letter typed again and again steps through the rows that start with it.
+// Typing in a list, a tree or a drop-down list box goes to the next row whose text starts with
+// what was typed within a second; the same letter typed again and again steps through the rows
+// that start with it.
 constexpr unsigned long kTypeAheadMs = 1000;
 
 bool startsWithNoCase(const std::string& text, const std::string& prefix) {
@@ -736,7 +737,8 @@ bool startsWithNoCase(const std::string& text, const std::string& prefix) {
 }
 
 bool typeAhead(Window& c, const InputEvent& e, InputState& in) {
-  if (c.kind != WindowKind::ListView && c.kind != WindowKind::TreeView) return false;
+  const bool comboList = c.kind == WindowKind::ComboBox && (c.style & 0x3u) == CBS_DROPDOWNLIST;
+  if (c.kind != WindowKind::ListView && c.kind != WindowKind::TreeView && !comboList) return false;
   if (e.text.empty() || static_cast<unsigned char>(e.text[0]) < 0x20 || (e.modifiers & (kControl | kAlt))) return false;
   bool fresh = in.searchWindow != c.hwnd || e.time - in.searchTime > kTypeAheadMs;
   in.searchWindow = c.hwnd;
@@ -747,7 +749,12 @@ bool typeAhead(Window& c, const InputEvent& e, InputState& in) {
   std::vector<std::string> texts;
   int at = -1;
   TreeRows rows;
-  if (c.kind == WindowKind::ListView) {
+  ComboLook combo;
+  if (comboList) {
+    combo = comboLookOf(c);
+    texts = combo.state.items;
+    at = combo.state.dropped && combo.hot >= 0 ? combo.hot : combo.state.selection;
+  } else if (c.kind == WindowKind::ListView) {
     ListLook look = listLookOf(c);
     for (const ListItemState& item : look.state.items)
       texts.push_back(item.texts.empty() ? std::string() : item.texts[0]);
@@ -763,7 +770,11 @@ bool typeAhead(Window& c, const InputEvent& e, InputState& in) {
   for (int n = 0; n < count; ++n) {
     int i = ((start + n) % count + count) % count;
     if (!startsWithNoCase(texts[static_cast<size_t>(i)], prefix)) continue;
-    if (c.kind == WindowKind::ListView)
+    if (comboList && combo.state.dropped)
+      comboSetHot(c, i);
+    else if (comboList)
+      comboSelect(c, i);
+    else if (c.kind == WindowKind::ListView)
       listMoveTo(c, i, false, false);
     else
       treeKeySelect(c, rows.items[static_cast<size_t>(i)]);
