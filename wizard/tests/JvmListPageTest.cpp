@@ -316,6 +316,7 @@ TEST_F(JvmDialogTest, ExternalArchivesAreAddedEditedAndRemoved) {
     ASSERT_TRUE(ui::clickButton(item(d, IDC_REMOVE_JAR)));
     EXPECT_EQ(libraries(d), (std::vector<std::string>{"/j/jre/lib/rt.jar", "/work/Other.zip"}));
     EXPECT_TRUE(ui::listState(list).items[1].selected) << "the last row is selected";
+    EXPECT_EQ(::GetFocus(), list) << "from Remove, now disabled";
     ASSERT_TRUE(ui::clickButton(item(d, IDOK)));
   });
   ASSERT_EQ(result, IDOK);
