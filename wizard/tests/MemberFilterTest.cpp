@@ -361,6 +361,8 @@ TEST_F(MemberFilterTest, TabGoesFromTheClassesToTheMemberTreeWhereSpaceSwitchesA
   ASSERT_TRUE(ui::pressKey(classList, XK_Tab));
   ui::pumpMessages();
   ASSERT_TRUE(ui::windowState(tree).focused) << "the member tree is one of the page's Tab stops";
+  EXPECT_EQ(ui::treeState(tree).selected, treeItem(tree, "Use Global Filter").handle)
+      << "the focus shows on the first row, where Space acts at once";
   ASSERT_TRUE(ui::pressKey(tree, XK_End));
   ASSERT_TRUE(ui::pressKey(tree, XK_space));
   ui::pumpMessages();

@@ -116,14 +116,17 @@ void tabStops(const Window& w, std::vector<HWND>& out) { dialogControls(w, out, 
 
 void focusControl(HWND h) {
   SetFocus(h);
-  // An edit reached by the keys has its whole text selected; a list has a row with the focus, so
-  // that Space acts on it at once.
+  // An edit reached by the keys has its whole text selected; a list has a row with the focus and
+  // a tree without a selection selects its first row shown, so that Space acts on it at once.
   std::shared_ptr<Window> e = findWindow(h);
   if (e && e->kind == WindowKind::Edit) {
     editSetCaret(*e, 0, false);
     editSetCaret(*e, static_cast<int>(e->text.size()), true);
   } else if (e && e->kind == WindowKind::ListView) {
     listFocusRow(*e);
+  } else if (e && e->kind == WindowKind::TreeView && treeStateOf(*e).selected == nullptr) {
+    TreeLook look = treeLookOf(*e);
+    if (!look.rows.empty()) treeKeySelect(*e, look.rows.front().handle);
   }
 }
 
