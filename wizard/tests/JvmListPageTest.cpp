@@ -631,6 +631,21 @@ TEST_F(JvmListPageTest, TickingABoxWhileNoRowIsCheckedMakesItsJvmCurrent) {
   EXPECT_EQ(javaHome != nullptr ? javaHome : "", sun.strJDKPath);
 }
 
+// Space on the row that Tab gave the focus ticks it and chooses it, as a click on its box does:
+// its JVM becomes the current one, not only its box.
+TEST_F(JvmListPageTest, SpaceOnTheRowWithTheFocusMakesItsJvmCurrent) {
+  open({sun, ibm});
+  ASSERT_EQ(rowOf("IBM1.3"), 0);
+  ::SetFocus(host.control(IDC_ADD));
+  ASSERT_TRUE(ui::pressKey(host.control(IDC_ADD), XK_ISO_Left_Tab, ui::kKeyShift));
+  ASSERT_EQ(::GetFocus(), list());
+  ASSERT_TRUE(ui::pressKey(list(), XK_space));
+  ASSERT_TRUE(host.waitForJob());
+  EXPECT_EQ(checks(), (std::vector<bool>{true, false}));
+  EXPECT_EQ(host.page.GetCurrentJvmName().strName, "IBM1.3");
+  EXPECT_NE(settings().find("<CurrentJVM Name=\"IBM1.3\""), std::string::npos) << settings();
+}
+
 TEST_F(JvmListPageTest, CancelledDialogsChangeNothing) {
   writeSettings(sun, {});
   open({sun});

@@ -912,12 +912,16 @@ void key(Window& top, const InputEvent& e) {
       if (f && f->kind == WindowKind::ListView) {
         ListLook look = listLookOf(*f);
         int row = focusedRow(look);
-        if (row >= 0 && (e.modifiers & kControl) && !(f->style & LVS_SINGLESEL))
+        if (row >= 0 && (e.modifiers & kControl) && !(f->style & LVS_SINGLESEL)) {
           listToggleSelected(*f, row);
-        else if (row >= 0 && (look.state.extendedStyle & LVS_EX_CHECKBOXES))
-          listToggleCheck(*f, row);
-        else if (row >= 0)
-          listMoveTo(*f, row, false, false);  // the row with the focus is chosen, as by a click
+        } else if (row >= 0) {
+          // The box of the row with the focus is ticked, and the row is chosen, as by a click on
+          // the box.
+          if (look.state.extendedStyle & LVS_EX_CHECKBOXES) listToggleCheck(*f, row);
+          if (std::shared_ptr<Window> list = findWindow(fh)) {
+            if (row < static_cast<int>(listLookOf(*list).state.items.size())) listMoveTo(*list, row, false, false);
+          }
+        }
         return;
       }
       break;
