@@ -185,6 +185,19 @@ TEST_F(DialogsTest, AltF4ClosesTheDialogAlsoFromAComboBox) {
   EXPECT_FALSE(dropped);
 }
 
+// The edit that gets the first focus of a dialog has its text selected: typing replaces it.
+TEST_F(DialogsTest, TypingIntoTheFirstEditReplacesItsText) {
+  NameDialog dialog(&host);
+  ui::onModalDialog(
+      [&](CDialog& d) {
+        ASSERT_TRUE(ui::pressKey(::GetDlgItem(d.m_hWnd, kName), XK_x));
+        ASSERT_TRUE(ui::clickButton(::GetDlgItem(d.m_hWnd, IDOK)));
+      },
+      kNameTemplate);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(std::string(dialog.m_name), "x");
+}
+
 TEST_F(DialogsTest, NestedModalDialogsTakeTheirOwnScripts) {
   NameDialog outer(&host);
   bool outerDisabledDuringInner = false;
