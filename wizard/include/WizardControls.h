@@ -28,17 +28,23 @@ class CGeneratorDlgBase : public CDialog, public JobWindow {
   // thread; the caller waits until that is done. Controls missing from the template are
   // passed over; nothing happens while the dialog has no window.
   void SetJobControlsEnabled(bool enable) override;
+  // Notes the control with the focus, as disabling the controls does, without disabling any: a
+  // job that disables buttons of the page itself calls it first, so that the focus on one of them
+  // comes back when the job enables the controls. On the dialog's own thread, as above.
+  void HoldFocusForJob();
 
   // The page now shown; null until a page is first selected. Changed on the dialog's thread
   // only.
   CWnd* m_pCurrentPage;
 
  protected:
-  afx_msg LRESULT OnSetWizardControls(WPARAM enable, LPARAM);
+  // LPARAM nonzero: only note the focus (HoldFocusForJob).
+  afx_msg LRESULT OnSetWizardControls(WPARAM enable, LPARAM holdOnly);
   DECLARE_MESSAGE_MAP()
 
  private:
-  // The control of the dialog that had the focus when the controls were disabled.
+  // The control of the dialog that had the focus when the controls were disabled (or when a
+  // page's job held it).
   HWND m_hFocusBeforeJob;
 };
 
@@ -48,6 +54,9 @@ extern CGeneratorDlgBase* theGeneratorDlg;
 // Disable and enable the wizard's controls of theGeneratorDlg; nothing without a dialog.
 void DisableWizardControls();
 void EnableWizardControls();
+// Before a job disables buttons of the page shown: the focus on one of them comes back with the
+// controls (EnableWizardControls), or goes to the page tree when that button stays disabled.
+void HoldWizardFocus();
 
 // The folder browser's callback of the JVM dialog's folder pickers: on BFFM_INITIALIZED it
 // selects the process's current directory; on BFFM_SELCHANGED it shows the new folder's path

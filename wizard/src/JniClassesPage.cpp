@@ -18,12 +18,12 @@ void registerJniClassesPageTemplate() {
       {
           {IDC_DESCRIPTION, WC_STATIC, "Add or remove java classes to be used for building JNI proxies.", 1, 0, 279, 16,
            WS_VISIBLE | SS_LEFT, 0},
-          {IDC_ADD, WC_BUTTON, "Add...", 273, 36, 50, 14, button, 0},
-          {IDC_REMOVE, WC_BUTTON, "Remove", 273, 53, 50, 14, button, 0},
           {IDC_CAPTION, WC_STATIC, "Classes:", 1, 25, 113, 8, WS_VISIBLE | SS_LEFT, 0},
           {IDC_CLASS_LIST, WC_LISTVIEW, "", 1, 36, 265, 187,
            WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS | LVS_NOLABELWRAP | LVS_NOSORTHEADER,
            0},
+          {IDC_ADD, WC_BUTTON, "Add...", 273, 36, 50, 14, button, 0},
+          {IDC_REMOVE, WC_BUTTON, "Remove", 273, 53, 50, 14, button, 0},
       });
 }
 

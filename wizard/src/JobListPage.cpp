@@ -34,6 +34,7 @@ void CJobListPage::InitList(std::initializer_list<wizardpages::ListColumn> colum
 void CJobListPage::StartJob(bool addJob, std::initializer_list<CWnd*> buttonsOff) {
   m_bAddJob = addJob;
   if (!CreateJobThread()) return;
+  HoldWizardFocus();
   for (CWnd* button : buttonsOff) button->EnableWindow(FALSE);
   ResumeJobThread();
 }
@@ -46,9 +47,10 @@ void CJobListPage::RunJob() {
     m_pProgressBar->SetBarText(nullptr);
     m_pProgressBar->RedrawWindow();
   }
-  EnableWizardControls();
+  // The buttons first: the one that had the focus gets it back with the wizard's controls.
   m_btnAdd.EnableWindow(TRUE);
   m_btnRemove.EnableWindow(m_list.GetSelectedCount() > 0 ? TRUE : FALSE);
+  EnableWizardControls();
   OnJobEnded();
 }
 

@@ -345,6 +345,8 @@ void CJvmDlg::OnRemoveJar() {
   m_currentRow = -1;
   m_btnEditJar.EnableWindow(FALSE);
   m_btnRemoveJar.EnableWindow(FALSE);
+  // Remove, pressed at the keys, had the focus: the list takes the keys.
+  if (::GetFocus() == nullptr) m_libraryList.SetFocus();
   const int count = m_libraryList.GetItemCount();
   if (count > 0) m_libraryList.SetItemState(count - 1, LVIS_SELECTED, LVIS_SELECTED);
 }

@@ -314,6 +314,9 @@ void CJvmListPage::OnRemove() {
     m_btnEdit.EnableWindow(FALSE);
     m_btnRemove.EnableWindow(FALSE);
   }
+  // Remove, pressed at the keys, is disabled when the row left is an installed JVM's: the list
+  // takes the keys then.
+  if (::GetFocus() == nullptr) m_jvmList.SetFocus();
   SaveGlobalSettings();
 }
 

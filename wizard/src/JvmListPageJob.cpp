@@ -72,6 +72,7 @@ void CJvmListPage::RunJob() {
   CRITICAL_SECTION* lock = globalsettings::jvmJobLock();
   EnterCriticalSection(lock);
   if (!m_bStop) {
+    HoldWizardFocus();
     m_btnAdd.EnableWindow(FALSE);
     m_btnEdit.EnableWindow(FALSE);
     m_btnRemove.EnableWindow(FALSE);
@@ -112,9 +113,10 @@ void CJvmListPage::RunJob() {
       m_pProgressBar->SetBarText("", CPercentBar::kTextNone);
       m_pProgressBar->Invalidate();
     }
-    EnableWizardControls();
+    // The buttons first: the one that had the focus gets it back with the wizard's controls.
     m_btnAdd.EnableWindow(TRUE);
     m_btnEdit.EnableWindow(TRUE);
+    EnableWizardControls();
     std::string problem;
     if (setJavaHome && !globalsettings::setUserJavaHome(m_currentJvm.strJDKPath, problem)) {
       const std::string text = "Cannot set environment variables!" + (problem.empty() ? "" : "\n" + problem);

@@ -27,15 +27,22 @@ void CGeneratorDlgBase::SetJobControlsEnabled(bool enable) {
   ::SendMessage(dialog, WM_SET_WIZARD_CONTROLS, enable ? 1 : 0, 0);
 }
 
-LRESULT CGeneratorDlgBase::OnSetWizardControls(WPARAM enable, LPARAM) {
+void CGeneratorDlgBase::HoldFocusForJob() {
+  HWND dialog = GetSafeHwnd();
+  if (dialog != nullptr) ::SendMessage(dialog, WM_SET_WIZARD_CONTROLS, 0, 1);
+}
+
+LRESULT CGeneratorDlgBase::OnSetWizardControls(WPARAM enable, LPARAM holdOnly) {
   BOOL on = enable != 0 ? TRUE : FALSE;
   // The control with the focus loses it when it is disabled (Generate pressed, the page tree
-  // that Enter left it on): it gets it back with the controls, unless the focus went elsewhere
-  // meanwhile, so that the keys go on working where they worked before the job.
+  // that Enter left it on, a page's Add button): it gets it back with the controls, unless the
+  // focus went elsewhere meanwhile, so that the keys go on working where they worked before the
+  // job. A control that stays disabled leaves it to the page tree.
   if (!on) {
     HWND focus = ::GetFocus();
     if (focus != nullptr && (focus == m_hWnd || ::IsChild(m_hWnd, focus))) m_hFocusBeforeJob = focus;
   }
+  if (holdOnly != 0) return 0;
   for (int id : {IDOK, IDC_STORE_SETTINGS, IDC_PAGE_TREE}) {
     HWND control = ::GetDlgItem(m_hWnd, id);
     if (control != nullptr) ::EnableWindow(control, on);
@@ -44,9 +51,11 @@ LRESULT CGeneratorDlgBase::OnSetWizardControls(WPARAM enable, LPARAM) {
   if (on) {
     HWND focus = m_hFocusBeforeJob;
     m_hFocusBeforeJob = nullptr;
-    if (focus != nullptr && ::GetFocus() == nullptr && ::IsWindow(focus) && ::IsWindowVisible(focus) &&
-        ::IsWindowEnabled(focus)) {
-      ::SetFocus(focus);
+    if (focus != nullptr && ::GetFocus() == nullptr) {
+      if (!::IsWindow(focus) || !::IsWindowVisible(focus) || !::IsWindowEnabled(focus)) {
+        focus = ::GetDlgItem(m_hWnd, IDC_PAGE_TREE);
+      }
+      if (focus != nullptr && ::IsWindowVisible(focus) && ::IsWindowEnabled(focus)) ::SetFocus(focus);
     }
   }
   return 0;
@@ -60,6 +69,11 @@ void DisableWizardControls() {
 void EnableWizardControls() {
   CGeneratorDlgBase* dialog = theGeneratorDlg;
   if (dialog != nullptr) dialog->SetJobControlsEnabled(true);
+}
+
+void HoldWizardFocus() {
+  CGeneratorDlgBase* dialog = theGeneratorDlg;
+  if (dialog != nullptr) dialog->HoldFocusForJob();
 }
 
 int CALLBACK BrowseFolderCallback(HWND window, UINT message, LPARAM lParam, LPARAM) {

@@ -8,6 +8,8 @@
 #include "PagesTestSupport.h"
 #include "TestSupport.h"
 
+#include <X11/keysym.h>
+
 #include <algorithm>
 #include <filesystem>
 
@@ -120,6 +122,16 @@ TEST_F(JniClassesPageTest, AddIsEnabledOnlyWithSomethingToAddFrom) {
   EXPECT_EQ(state.columns[0].width, 210);
   EXPECT_EQ(state.columns[1].text, "Location");
   EXPECT_EQ(state.columns[1].width, 220);
+}
+
+// Tab goes from the list to the buttons beside it, as on the modules and JVM pages.
+TEST_F(JniClassesPageTest, TabGoesFromTheListToItsButtons) {
+  modules[CString(s_jar)] = kModuleArchive;
+  open();
+  host.showAgain();
+  ::SetFocus(list());
+  ASSERT_TRUE(ui::pressKey(list(), XK_Tab));
+  EXPECT_EQ(::GetFocus(), host.control(IDC_ADD));
 }
 
 TEST_F(JniClassesPageTest, TheDialogOffersProjectArchivesThenJvmLibrariesThenAddedPaths) {

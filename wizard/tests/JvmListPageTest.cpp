@@ -6,6 +6,8 @@
 #include "PagesTestSupport.h"
 #include "TestSupport.h"
 
+#include <X11/keysym.h>
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -314,6 +316,7 @@ TEST_F(JvmDialogTest, ExternalArchivesAreAddedEditedAndRemoved) {
     ASSERT_TRUE(ui::clickButton(item(d, IDC_REMOVE_JAR)));
     EXPECT_EQ(libraries(d), (std::vector<std::string>{"/j/jre/lib/rt.jar", "/work/Other.zip"}));
     EXPECT_TRUE(ui::listState(list).items[1].selected) << "the last row is selected";
+    EXPECT_EQ(::GetFocus(), list) << "from Remove, now disabled";
     ASSERT_TRUE(ui::clickButton(item(d, IDOK)));
   });
   ASSERT_EQ(result, IDOK);
@@ -531,6 +534,26 @@ TEST_F(JvmListPageTest, AddListsTheNewJvmChecksItAndSavesIt) {
   EXPECT_TRUE(host.enabled(IDC_EDIT));
 }
 
+// Add pressed at the keys: its dialog and then the JVM job take the focus from the button, and
+// both give it back, so that the keys go on where they were. Remove, which cannot stay enabled
+// for the installed JVM's row left, leaves the keys to the list.
+TEST_F(JvmListPageTest, AddAndRemoveLeaveTheFocusWhereTheKeysGoOn) {
+  writeSettings(sun, {});
+  open({sun});
+  ::SetFocus(host.control(IDC_ADD));
+  addJvm("Custom", jdk);
+  ASSERT_EQ(host.page.GetCurrentJvmName().strName, "Custom");
+  EXPECT_EQ(::GetFocus(), host.control(IDC_ADD));
+
+  ASSERT_TRUE(ui::clickListItem(list(), rowOf("Custom")));
+  ::SetFocus(host.control(IDC_REMOVE));
+  ASSERT_TRUE(ui::pressKey(host.control(IDC_REMOVE), XK_space));
+  ASSERT_TRUE(host.waitForJob());
+  ASSERT_EQ(columnTexts(list()), std::vector<std::string>{"SUN1.4"});
+  EXPECT_FALSE(host.enabled(IDC_REMOVE));
+  EXPECT_EQ(::GetFocus(), list());
+}
+
 TEST_F(JvmListPageTest, AddTakesTheHomeOfJdk17AsItsOwnRuntime) {
   const std::string jdk17 = kavrin_test::kJdkHome;
   writeSettings(sun, {});
@@ -606,6 +629,21 @@ TEST_F(JvmListPageTest, TickingABoxWhileNoRowIsCheckedMakesItsJvmCurrent) {
   EXPECT_NE(settings().find("<CurrentJVM Name=\"SUN1.4\""), std::string::npos) << settings();
   const char* javaHome = getenv("JAVA_HOME");
   EXPECT_EQ(javaHome != nullptr ? javaHome : "", sun.strJDKPath);
+}
+
+// Space on the row that Tab gave the focus ticks it and chooses it, as a click on its box does:
+// its JVM becomes the current one, not only its box.
+TEST_F(JvmListPageTest, SpaceOnTheRowWithTheFocusMakesItsJvmCurrent) {
+  open({sun, ibm});
+  ASSERT_EQ(rowOf("IBM1.3"), 0);
+  ::SetFocus(host.control(IDC_ADD));
+  ASSERT_TRUE(ui::pressKey(host.control(IDC_ADD), XK_ISO_Left_Tab, ui::kKeyShift));
+  ASSERT_EQ(::GetFocus(), list());
+  ASSERT_TRUE(ui::pressKey(list(), XK_space));
+  ASSERT_TRUE(host.waitForJob());
+  EXPECT_EQ(checks(), (std::vector<bool>{true, false}));
+  EXPECT_EQ(host.page.GetCurrentJvmName().strName, "IBM1.3");
+  EXPECT_NE(settings().find("<CurrentJVM Name=\"IBM1.3\""), std::string::npos) << settings();
 }
 
 TEST_F(JvmListPageTest, CancelledDialogsChangeNothing) {

@@ -185,6 +185,27 @@ TEST_F(MemberFilterTest, GlobalSwitchesGoToTheModelAndTheGeneratorAtOnce) {
   EXPECT_EQ(global->SendMessage(WM_REFRESH_PAGE), 0);
 }
 
+// The keys in a group of radio buttons: Tab reaches it at its checked button, the arrows move the
+// check round the group and into the model, and Tab goes on after the group.
+TEST_F(MemberFilterTest, TheArrowsChooseInAGroupOfRadioButtons) {
+  filter.methods_bAll = false;
+  filter.methods_bExcludeInherited = true;
+  open();
+  ::SetFocus(control(IDC_FIELDS_PROTECTED));
+  ASSERT_TRUE(ui::pressKey(control(IDC_FIELDS_PROTECTED), XK_Tab));
+  EXPECT_EQ(::GetFocus(), control(IDC_METHODS_EXCEPT_INHERITED));
+  ASSERT_TRUE(ui::pressKey(control(IDC_METHODS_EXCEPT_INHERITED), XK_Down));
+  EXPECT_EQ(::GetFocus(), control(IDC_METHODS_ALL));
+  EXPECT_TRUE(filter.methods_bAll);
+  EXPECT_FALSE(methodsExcludeInherited);
+  ASSERT_TRUE(ui::pressKey(control(IDC_METHODS_ALL), XK_Up));
+  EXPECT_EQ(ui::buttonCheck(control(IDC_METHODS_EXCEPT_INHERITED)), BST_CHECKED);
+  EXPECT_TRUE(filter.methods_bExcludeInherited);
+  EXPECT_TRUE(methodsExcludeInherited);
+  ASSERT_TRUE(ui::pressKey(control(IDC_METHODS_EXCEPT_INHERITED), XK_Tab));
+  EXPECT_EQ(::GetFocus(), control(IDC_METHODS_DEFAULT));
+}
+
 TEST_F(MemberFilterTest, AnInconsistentFilterIsResetToTheDefaultsEverywhereWhenShown) {
   filter.fields_bAll = true;
   filter.fields_bExcludeInherited = true;
@@ -266,6 +287,25 @@ TEST_F(MemberFilterTest, MemberTreeListsTheGroupsWithEveryMemberCheckedAndTheNam
   }
 }
 
+// A name typed into the open list of member names is the one Enter chooses.
+TEST_F(MemberFilterTest, ANameTypedInTheListOfMemberNamesIsChosen) {
+  addClass("wizard.MemberSample");
+  open();
+  showLocal();
+  chooseClass("wizard.MemberSample");
+  HWND combo = local->m_memberCombo.m_hWnd;
+  ::SetFocus(combo);
+  ASSERT_TRUE(ui::pressKey(combo, XK_Down, ui::kKeyAlt));
+  for (char c : std::string("limit")) ASSERT_TRUE(ui::pressKey(combo, static_cast<unsigned long>(c)));
+  ASSERT_TRUE(ui::pressKey(combo, XK_Return));
+  ui::pumpMessages();
+  const ui::ComboState state = ui::comboState(combo);
+  ASSERT_GE(state.selection, 0);
+  EXPECT_EQ(state.items[static_cast<size_t>(state.selection)], "LIMIT");
+  EXPECT_EQ(ui::treeState(tree).selected,
+            reinterpret_cast<HTREEITEM>(state.data[static_cast<size_t>(state.selection)]));
+}
+
 TEST_F(MemberFilterTest, UncheckingAMemberExcludesItsKeyAndCheckingItIncludesItAgain) {
   addClass("wizard.MemberSample");
   open();
@@ -321,6 +361,8 @@ TEST_F(MemberFilterTest, TabGoesFromTheClassesToTheMemberTreeWhereSpaceSwitchesA
   ASSERT_TRUE(ui::pressKey(classList, XK_Tab));
   ui::pumpMessages();
   ASSERT_TRUE(ui::windowState(tree).focused) << "the member tree is one of the page's Tab stops";
+  EXPECT_EQ(ui::treeState(tree).selected, treeItem(tree, "Use Global Filter").handle)
+      << "the focus shows on the first row, where Space acts at once";
   ASSERT_TRUE(ui::pressKey(tree, XK_End));
   ASSERT_TRUE(ui::pressKey(tree, XK_space));
   ui::pumpMessages();

@@ -5,6 +5,8 @@
 #include "PagesTestSupport.h"
 #include "TestSupport.h"
 
+#include <X11/keysym.h>
+
 #include <filesystem>
 
 using namespace pagestest;
@@ -123,6 +125,31 @@ TEST_F(ModulesPageTest, AddsAnArchiveAFolderAndAnotherFileWithTheirKindsAndProgr
   EXPECT_EQ(host.bar.texts.back(), "") << "the text is cleared at the end";
   EXPECT_TRUE(host.wizardEnabled());
   EXPECT_TRUE(host.enabled(IDC_ADD));
+}
+
+// Space on Add and on Remove: each job disables the button with the focus, and its end gives
+// the focus back to it, or to the page tree when Remove has nothing left to remove. Space in the
+// list chooses the row with the focus.
+TEST_F(ModulesPageTest, TheKeysFindTheFocusAgainAfterAJob) {
+  ::SetFocus(host.control(IDC_ADD));
+  ui::answerFileDialog({s_jar});
+  ASSERT_TRUE(ui::pressKey(host.control(IDC_ADD), XK_space));
+  ASSERT_TRUE(host.waitForJob());
+  ASSERT_EQ(modules.size(), 1u);
+  EXPECT_EQ(::GetFocus(), host.control(IDC_ADD));
+
+  ASSERT_TRUE(ui::pressKey(host.control(IDC_ADD), XK_ISO_Left_Tab, ui::kKeyShift));
+  ASSERT_EQ(::GetFocus(), list());
+  ASSERT_TRUE(ui::pressKey(list(), XK_space));
+  EXPECT_TRUE(host.enabled(IDC_REMOVE));
+  ASSERT_TRUE(ui::pressKey(list(), XK_Tab));
+  ASSERT_TRUE(ui::pressKey(host.control(IDC_ADD), XK_Tab));
+  ASSERT_EQ(::GetFocus(), host.control(IDC_REMOVE));
+  ASSERT_TRUE(ui::pressKey(host.control(IDC_REMOVE), XK_space));
+  ASSERT_TRUE(host.waitForJob());
+  EXPECT_TRUE(modules.empty());
+  EXPECT_FALSE(host.enabled(IDC_REMOVE));
+  EXPECT_EQ(::GetFocus(), host.dialog->control(IDC_PAGE_TREE));
 }
 
 TEST_F(ModulesPageTest, AClassFileSelectsItsClassWithRootKindAndNativeFlag) {

@@ -70,8 +70,26 @@ bool isCheckType(UINT type) {
          type == BS_AUTO3STATE || type == BS_AUTORADIOBUTTON;
 }
 
-// The auto radio buttons of the group `w` belongs to: from the nearest sibling at or before it
-// that starts a group up to the next one that starts a group.
+void replaceSelection(Window& w, const std::string& text, UINT updateCode, UINT changeCode) {
+  EditData* edit = w.kind == WindowKind::Edit ? &dataOf<EditData>(w) : nullptr;
+  int length = static_cast<int>(w.text.size());
+  int start = edit ? std::min(std::max(std::min(edit->selStart, edit->selEnd), 0), length) : length;
+  int end = edit ? std::min(std::max(std::max(edit->selStart, edit->selEnd), 0), length) : length;
+  w.text.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), text);
+  if (edit) edit->selStart = edit->selEnd = start + static_cast<int>(text.size());
+  invalidate(w, nullptr, true);
+  HWND hwnd = w.hwnd;
+  commandParent(w, updateCode);
+  if (findWindow(hwnd)) commandParent(w, changeCode);
+}
+
+int progressClamp(const ProgressData& p, int value) {
+  int low = std::min(p.lower, p.upper), high = std::max(p.lower, p.upper);
+  return std::min(std::max(value, low), high);
+}
+
+}  // namespace
+
 std::vector<HWND> radioGroup(Window& w) {
   std::vector<HWND> group;
   std::shared_ptr<Window> parent = findWindow(w.parent);
@@ -93,26 +111,6 @@ std::vector<HWND> radioGroup(Window& w) {
   }
   return group;
 }
-
-void replaceSelection(Window& w, const std::string& text, UINT updateCode, UINT changeCode) {
-  EditData* edit = w.kind == WindowKind::Edit ? &dataOf<EditData>(w) : nullptr;
-  int length = static_cast<int>(w.text.size());
-  int start = edit ? std::min(std::max(std::min(edit->selStart, edit->selEnd), 0), length) : length;
-  int end = edit ? std::min(std::max(std::max(edit->selStart, edit->selEnd), 0), length) : length;
-  w.text.replace(static_cast<size_t>(start), static_cast<size_t>(end - start), text);
-  if (edit) edit->selStart = edit->selEnd = start + static_cast<int>(text.size());
-  invalidate(w, nullptr, true);
-  HWND hwnd = w.hwnd;
-  commandParent(w, updateCode);
-  if (findWindow(hwnd)) commandParent(w, changeCode);
-}
-
-int progressClamp(const ProgressData& p, int value) {
-  int low = std::min(p.lower, p.upper), high = std::max(p.lower, p.upper);
-  return std::min(std::max(value, low), high);
-}
-
-}  // namespace
 
 std::unique_ptr<ControlData> makeControlData(WindowKind kind) {
   switch (kind) {

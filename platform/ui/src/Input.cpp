@@ -116,14 +116,17 @@ void tabStops(const Window& w, std::vector<HWND>& out) { dialogControls(w, out, 
 
 void focusControl(HWND h) {
   SetFocus(h);
-  // An edit reached by the keys has its whole text selected; a list has a row with the focus, so
-  // that Space acts on it at once.
+  // An edit reached by the keys has its whole text selected; a list has a row with the focus and
+  // a tree without a selection selects its first row shown, so that Space acts on it at once.
   std::shared_ptr<Window> e = findWindow(h);
   if (e && e->kind == WindowKind::Edit) {
     editSetCaret(*e, 0, false);
     editSetCaret(*e, static_cast<int>(e->text.size()), true);
   } else if (e && e->kind == WindowKind::ListView) {
     listFocusRow(*e);
+  } else if (e && e->kind == WindowKind::TreeView && treeStateOf(*e).selected == nullptr) {
+    TreeLook look = treeLookOf(*e);
+    if (!look.rows.empty()) treeKeySelect(*e, look.rows.front().handle);
   }
 }
 
@@ -478,18 +481,62 @@ void wheel(Window& top, const InputEvent& e) {
   }
 }
 
+bool isAutoRadio(const Window& w) { return w.kind == WindowKind::Button && buttonType(w) == BS_AUTORADIOBUTTON; }
+
+// The radio buttons of w's group that take input; none when w is not an auto radio button.
+std::vector<HWND> usableRadios(Window& w) {
+  std::vector<HWND> group;
+  if (!isAutoRadio(w)) return group;
+  for (HWND h : radioGroup(w)) {
+    if (acceptsInput(h)) group.push_back(h);
+  }
+  return group;
+}
+
+// A group of radio buttons is one stop of Tab: it is where any of them has the focus, and the
+// checked one takes the focus there.
+std::vector<HWND>::const_iterator findStop(const std::vector<HWND>& stops, Window& focus) {
+  auto it = std::find(stops.begin(), stops.end(), focus.hwnd);
+  for (HWND h : usableRadios(focus)) {
+    if (it == stops.end()) it = std::find(stops.begin(), stops.end(), h);
+  }
+  return it;
+}
+HWND radioToFocus(HWND stop) {
+  std::shared_ptr<Window> w = findWindow(stop);
+  if (!w) return stop;
+  for (HWND h : usableRadios(*w)) {
+    std::shared_ptr<Window> r = findWindow(h);
+    if (r && buttonLookOf(*r).check == BST_CHECKED) return h;
+  }
+  return stop;
+}
+
 void moveFocus(Window& top, bool back) {
   std::vector<HWND> stops;
   tabStops(top, stops);
   if (stops.empty()) return;
   std::shared_ptr<Window> f = focusIn(*top.queue, top);
-  auto it = f ? std::find(stops.begin(), stops.end(), f->hwnd) : stops.end();
+  auto it = f ? findStop(stops, *f) : stops.cend();
   size_t at;
   if (it == stops.end())
     at = back ? stops.size() - 1 : 0;
   else
     at = (static_cast<size_t>(it - stops.begin()) + (back ? stops.size() - 1 : 1)) % stops.size();
-  focusControl(stops[at]);
+  focusControl(radioToFocus(stops[at]));
+}
+
+// The arrows in a group of radio buttons move the focus and the check to the next one (Down,
+// Right) or the one before (Up, Left), round the group; true when the focus was on one.
+bool radioKey(Window& w, unsigned long key) {
+  std::vector<HWND> group = usableRadios(w);
+  auto at = std::find(group.begin(), group.end(), w.hwnd);
+  if (at == group.end()) return false;
+  const size_t n = group.size();
+  size_t i = static_cast<size_t>(at - group.begin());
+  i = (key == keys::Down || key == keys::Right) ? (i + 1) % n : (i + n - 1) % n;
+  if (std::shared_ptr<Window> next = findWindow(group[i])) buttonClick(*next);
+  return true;
 }
 
 // Enter: the default push button of the dialog, else IDOK.
@@ -683,8 +730,9 @@ bool moveKey(Window& c, const InputEvent& e) {
   return false;
 }
 
-// Typing in a list or tree goes to the next row whose text starts with what was typed within a
-// second; the same letter typed again and again steps through the rows that start with it.
+// Typing in a list, a tree or a drop-down list box goes to the next row whose text starts with
+// what was typed within a second; the same letter typed again and again steps through the rows
+// that start with it.
 constexpr unsigned long kTypeAheadMs = 1000;
 
 bool startsWithNoCase(const std::string& text, const std::string& prefix) {
@@ -692,7 +740,8 @@ bool startsWithNoCase(const std::string& text, const std::string& prefix) {
 }
 
 bool typeAhead(Window& c, const InputEvent& e, InputState& in) {
-  if (c.kind != WindowKind::ListView && c.kind != WindowKind::TreeView) return false;
+  const bool comboList = c.kind == WindowKind::ComboBox && (c.style & 0x3u) == CBS_DROPDOWNLIST;
+  if (c.kind != WindowKind::ListView && c.kind != WindowKind::TreeView && !comboList) return false;
   if (e.text.empty() || static_cast<unsigned char>(e.text[0]) < 0x20 || (e.modifiers & (kControl | kAlt))) return false;
   bool fresh = in.searchWindow != c.hwnd || e.time - in.searchTime > kTypeAheadMs;
   in.searchWindow = c.hwnd;
@@ -703,7 +752,12 @@ bool typeAhead(Window& c, const InputEvent& e, InputState& in) {
   std::vector<std::string> texts;
   int at = -1;
   TreeRows rows;
-  if (c.kind == WindowKind::ListView) {
+  ComboLook combo;
+  if (comboList) {
+    combo = comboLookOf(c);
+    texts = combo.state.items;
+    at = combo.state.dropped && combo.hot >= 0 ? combo.hot : combo.state.selection;
+  } else if (c.kind == WindowKind::ListView) {
     ListLook look = listLookOf(c);
     for (const ListItemState& item : look.state.items)
       texts.push_back(item.texts.empty() ? std::string() : item.texts[0]);
@@ -719,7 +773,11 @@ bool typeAhead(Window& c, const InputEvent& e, InputState& in) {
   for (int n = 0; n < count; ++n) {
     int i = ((start + n) % count + count) % count;
     if (!startsWithNoCase(texts[static_cast<size_t>(i)], prefix)) continue;
-    if (c.kind == WindowKind::ListView)
+    if (comboList && combo.state.dropped)
+      comboSetHot(c, i);
+    else if (comboList)
+      comboSelect(c, i);
+    else if (c.kind == WindowKind::ListView)
       listMoveTo(c, i, false, false);
     else
       treeKeySelect(c, rows.items[static_cast<size_t>(i)]);
@@ -799,6 +857,13 @@ void key(Window& top, const InputEvent& e) {
   ThreadQueue& queue = *top.queue;
   std::shared_ptr<Window> f = focusIn(queue, top);
   HWND fh = f ? f->hwnd : nullptr;
+  // Alt+F4 closes the window as its close box does, wherever the focus is (F4 alone opens the
+  // list of a combo box).
+  if ((e.modifiers & kAlt) && e.keysym == keys::F4) {
+    if (f && f->kind == WindowKind::ComboBox && comboLookOf(*f).state.dropped) comboCancel(*f);
+    dispatch(top.hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return;
+  }
   if (f && f->kind == WindowKind::ComboBox && comboLookOf(*f).state.dropped) {
     if (e.keysym == keys::Escape) {
       comboCancel(*f);
@@ -847,15 +912,22 @@ void key(Window& top, const InputEvent& e) {
       if (f && f->kind == WindowKind::ListView) {
         ListLook look = listLookOf(*f);
         int row = focusedRow(look);
-        if (row >= 0 && (e.modifiers & kControl) && !(f->style & LVS_SINGLESEL))
+        if (row >= 0 && (e.modifiers & kControl) && !(f->style & LVS_SINGLESEL)) {
           listToggleSelected(*f, row);
-        else if (row >= 0 && (look.state.extendedStyle & LVS_EX_CHECKBOXES))
-          listToggleCheck(*f, row);
+        } else if (row >= 0) {
+          // The box of the row with the focus is ticked, and the row is chosen, as by a click on
+          // the box.
+          if (look.state.extendedStyle & LVS_EX_CHECKBOXES) listToggleCheck(*f, row);
+          if (std::shared_ptr<Window> list = findWindow(fh)) {
+            if (row < static_cast<int>(listLookOf(*list).state.items.size())) listMoveTo(*list, row, false, false);
+          }
+        }
         return;
       }
       break;
     case keys::Left:
     case keys::Right:
+      if (f && radioKey(*f, e.keysym)) return;
       if (f && f->kind == WindowKind::Tab) {
         TabLook look = tabLookOf(*f);
         int to = look.state.selection + (e.keysym == keys::Left ? -1 : 1);
@@ -871,6 +943,7 @@ void key(Window& top, const InputEvent& e) {
       break;
     case keys::Up:
     case keys::Down:
+      if (f && radioKey(*f, e.keysym)) return;
       if (f && f->kind == WindowKind::ComboBox && (e.modifiers & kAlt)) {
         openOrClose(*f);
         return;

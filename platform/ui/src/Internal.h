@@ -233,6 +233,10 @@ LRESULT tabProc(Window& w, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT dialogProc(Window& w, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT browserProc(Window& w, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The auto radio buttons of the group `w` belongs to, in their order: from the nearest sibling
+// at or before it that starts a group (WS_GROUP) up to the next one that starts a group.
+std::vector<HWND> radioGroup(Window& w);
+
 // User actions, on the owner thread, the window accepting input.
 bool buttonClick(Window& w);
 bool listClick(Window& w, int item, ListPart part, bool doubleClick);

@@ -120,6 +120,8 @@ INT_PTR CDialog::DoModal() {
     owner = main != nullptr ? main->m_hWnd : nullptr;
   }
   owner = topLevelOf(owner);
+  // The control with the focus gets it back when the dialog ends, as the owner is active again.
+  const HWND focusBefore = ::GetFocus();
   bool ownerEnabled = owner != nullptr && ::IsWindowEnabled(owner);
   if (ownerEnabled) ::EnableWindow(owner, FALSE);
   HWND hwnd = createDialog(m_nIDTemplate, owner, this, true);
@@ -180,6 +182,7 @@ INT_PTR CDialog::DoModal() {
     ::SetActiveWindow(owner);
   }
   if (findWindow(hwnd)) ::DestroyWindow(hwnd);
+  if (focusBefore != nullptr && ::GetFocus() == nullptr && acceptsInput(focusBefore)) ::SetFocus(focusBefore);
   record.result = result;
   recordModal(record);
   return result;

@@ -540,6 +540,11 @@ void paintList(cairo_t* cr, Window& w, const Context& ctx) {
       dottedRect(cr, mark, marked ? GetSysColor(COLOR_HIGHLIGHTTEXT) : kDark);
     }
   }
+  // Without rows, the place of the first one shows that the list has the focus.
+  if (focused && look.state.items.empty()) {
+    const int right = look.state.columns.empty() ? static_cast<int>(look.area.right) : columnsEnd;
+    dottedRect(cr, RECT{0, top, std::min(right, static_cast<int>(look.area.right)), top + look.rowHeight}, kDark);
+  }
   if (look.header) {
     RECT head{0, 0, look.area.right, look.headerHeight};
     fill(cr, head, face());

@@ -605,7 +605,13 @@ HWND createDialog(UINT templateId, HWND parent, CDialog* dialog, bool modal) {
     w->placing = false;
     if (centre) centreWindow(*w);
   }
-  if (focus != 0 && firstTab != nullptr && findWindow(firstTab)) SetFocus(firstTab);
+  if (focus != 0 && firstTab != nullptr && findWindow(firstTab)) {
+    SetFocus(firstTab);
+    // As the dialog manager does: an edit given the first focus has its text selected, so that
+    // typing replaces it.
+    std::shared_ptr<Window> first = findWindow(firstTab);
+    if (first && first->kind == WindowKind::Edit) SendMessage(firstTab, EM_SETSEL, 0, -1);
+  }
   if (visible) {
     if (std::shared_ptr<Window> w = findWindow(hwnd)) showWindow(*w, SW_SHOW);
   }

@@ -2,6 +2,8 @@
 // splitters and views, message maps and reflection, destruction order and fonts.
 #include "UiTestSupport.h"
 
+#include <X11/keysym.h>
+
 #include <atomic>
 
 using namespace uitest;
@@ -163,6 +165,37 @@ TEST_F(DialogsTest, UnscriptedDialogsGetTheDefaultCommand) {
   refusing.refuseOk = true;
   EXPECT_EQ(refusing.DoModal(), IDCANCEL) << "a dialog that stays open is cancelled";
   EXPECT_EQ(refusing.oks, 1);
+}
+
+// Alt+F4 closes a dialog as its close box does, also from a combo box, whose list F4 opens.
+TEST_F(DialogsTest, AltF4ClosesTheDialogAlsoFromAComboBox) {
+  ui::setModalIdleLimit(2000);
+  NameDialog dialog(&host);
+  bool dropped = true;
+  ui::onModalDialog(
+      [&](CDialog& d) {
+        HWND combo = ::GetDlgItem(d.m_hWnd, kModules);
+        ::SetFocus(combo);
+        ASSERT_TRUE(ui::pressKey(combo, XK_F4, ui::kKeyAlt));
+        dropped = ui::comboState(combo).dropped;
+      },
+      kNameTemplate);
+  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+  EXPECT_EQ(dialog.cancels, 1);
+  EXPECT_FALSE(dropped);
+}
+
+// The edit that gets the first focus of a dialog has its text selected: typing replaces it.
+TEST_F(DialogsTest, TypingIntoTheFirstEditReplacesItsText) {
+  NameDialog dialog(&host);
+  ui::onModalDialog(
+      [&](CDialog& d) {
+        ASSERT_TRUE(ui::pressKey(::GetDlgItem(d.m_hWnd, kName), XK_x));
+        ASSERT_TRUE(ui::clickButton(::GetDlgItem(d.m_hWnd, IDOK)));
+      },
+      kNameTemplate);
+  EXPECT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(std::string(dialog.m_name), "x");
 }
 
 TEST_F(DialogsTest, NestedModalDialogsTakeTheirOwnScripts) {

@@ -77,13 +77,17 @@ TEST_F(PicturesTest, ControlsShowTheirStateInTheClassicLook) {
   column.cx = 120;
   column.pszText = const_cast<char*>("Name");
   ::SendMessage(control(kList), LVM_INSERTCOLUMN, 0, reinterpret_cast<LPARAM>(&column));
+  ::SetFocus(control(kList));
+  p = shot();
+  RECT list = placeIn(p, host, control(kList));
+  EXPECT_GT(count(p, RECT{list.left + 3, list.top + 22, list.left + 120, list.top + 38}, dark), 20)
+      << "the focus of a list without rows";
   LVITEM item{};
   item.mask = LVIF_TEXT;
   item.pszText = const_cast<char*>("row");
   ::SendMessage(control(kList), LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
   ASSERT_TRUE(ui::clickListItem(control(kList), 0));
   p = shot();
-  RECT list = placeIn(p, host, control(kList));
   EXPECT_GT(count(p, RECT{list.left + 2, list.top + 22, list.left + 30, list.top + 38}, highlight), 100);
   ASSERT_TRUE(ui::typeText(control(kEdit), "abc"));
   p = shot();
