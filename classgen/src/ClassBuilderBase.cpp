@@ -26,6 +26,18 @@ namespace {
 
 typedef ClassFileTokenTypes T;
 
+// Whether a method name is one that a class file of version 45.3 may hold: ASCII letters, '_',
+// '$' and, but first, digits. (The VM also takes letters beyond ASCII there; they are left to
+// the later versions too.)
+bool isJavaIdentifier(const std::string& name) {
+  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
+  for (const char c : name) {
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'))
+      return false;
+  }
+  return true;
+}
+
 const char* const kObjectClass = "java/lang/Object";
 
 const ValueAST* valueOf(const antlr::RefAST& node) {
@@ -773,6 +785,9 @@ void ClassBuilderBase::assembleClass(bool addDescriptorAgain, bool reportConstru
     assembleForwarding(assembly, method, redirections);
     const auto javaDefault = javaDefaults.find(&method);
     if (javaDefault != javaDefaults.end()) assembleJavaDefault(assembly, method, javaDefault->second);
+    // A method name that is no Java identifier (Groovy's "full name", Kotlin's mangled
+    // "getValue-impl") is one the VM takes from version 49.0 on only.
+    if (!isJavaIdentifier(method.getNameText())) raiseVersion(49);
   }
   if (assembly.methodCount > 0xffffu) throw antlr::SemanticException("the generated class has more than 65535 methods");
   finishAssembly(assembly.methodCount);
@@ -866,7 +881,7 @@ void ClassBuilderBase::assembleJavaDefault(Assembly& assembly, const MethodInfoB
   assembly.methods.append(runner->build());
   ++assembly.methodCount;
   assembly.records.push_back(recordOf(*runner));
-  if (viaInterface) setVersion(0, 52);
+  if (viaInterface) raiseVersion(52);
 }
 
 void ClassBuilderBase::finishAssembly(unsigned methodCount) {
@@ -879,12 +894,14 @@ void ClassBuilderBase::finishAssembly(unsigned methodCount) {
   appendResult(shortNode(T::ATTRIBUTES, 0));
 }
 
-void ClassBuilderBase::setVersion(uint16_t minor, uint16_t major) {
+void ClassBuilderBase::raiseVersion(uint16_t major) {
   for (antlr::RefAST node = m_resultFirst; node; node = node->getNextSibling()) {
     if (node->getType() != T::VERSION) continue;
     const antlr::RefAST minorNode = node->getFirstChild();
-    setShortValue(minorNode, minor);
-    setShortValue(minorNode ? minorNode->getNextSibling() : antlr::nullAST, major);
+    const antlr::RefAST majorNode = minorNode ? minorNode->getNextSibling() : antlr::nullAST;
+    if (shortValue(majorNode) >= major) continue;
+    setShortValue(minorNode, 0);
+    setShortValue(majorNode, major);
   }
 }
 
