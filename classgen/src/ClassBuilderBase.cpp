@@ -26,14 +26,20 @@ namespace {
 
 typedef ClassFileTokenTypes T;
 
-// Whether a method name is one that a class file of version 45.3 may hold: ASCII letters, '_',
-// '$' and, but first, digits. (The VM also takes letters beyond ASCII there; they are left to
-// the later versions too.)
-bool isJavaIdentifier(const std::string& name) {
-  if (name.empty() || (name[0] >= '0' && name[0] <= '9')) return false;
-  for (const char c : name) {
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$'))
-      return false;
+// Whether a name or descriptor of the generated class is one that a class file of version 45.3
+// may hold: between the marks of descriptors and class names ('/', ';', '(', ')', '[', '<', '>')
+// ASCII letters, '_', '$' and, but first, digits. (The VM also takes letters beyond ASCII there;
+// they are left to the later versions too.)
+bool fitsVersion45(const std::string& text) {
+  bool first = true;
+  for (const char c : text) {
+    if (c == '/' || c == ';' || c == '(' || c == ')' || c == '[' || c == '<' || c == '>') {
+      first = true;
+      continue;
+    }
+    const bool digit = c >= '0' && c <= '9';
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || (digit && !first))) return false;
+    first = false;
   }
   return true;
 }
@@ -785,9 +791,14 @@ void ClassBuilderBase::assembleClass(bool addDescriptorAgain, bool reportConstru
     assembleForwarding(assembly, method, redirections);
     const auto javaDefault = javaDefaults.find(&method);
     if (javaDefault != javaDefaults.end()) assembleJavaDefault(assembly, method, javaDefault->second);
-    // A method name that is no Java identifier (Groovy's "full name", Kotlin's mangled
-    // "getValue-impl") is one the VM takes from version 49.0 on only.
-    if (!isJavaIdentifier(method.getNameText())) raiseVersion(49);
+  }
+  // Names that are no Java identifiers (Groovy's method "full name" or script class "my-tool",
+  // Kotlin's mangled "getValue-impl") are taken by the VM from version 49.0 on only.
+  for (const EntryHandle& entry : m_outputPool->getEntries()) {
+    if (entry && entry->isUtf8() && !fitsVersion45(entry->getText())) {
+      raiseVersion(49);
+      break;
+    }
   }
   if (assembly.methodCount > 0xffffu) throw antlr::SemanticException("the generated class has more than 65535 methods");
   finishAssembly(assembly.methodCount);
