@@ -768,6 +768,19 @@ struct ClassBuilderBase::Assembly {
   std::vector<MethodDescriptor>& records;
   ChildList methods;
   unsigned methodCount = 0;
+  // The name and descriptor of every method appended.
+  std::set<std::string> keys;
+
+  // Appends a method; antlr::SemanticException when the class has one of its name and descriptor
+  // already: a type's method named like the native twin or the Java default runner that the
+  // generated class makes for another (native0foo(J)I beside foo()I).
+  void append(MemberBuilder& method) {
+    if (!keys.insert(method.getKey()).second)
+      throw antlr::SemanticException("the generated class would declare " + method.getNameText() +
+                                     method.getDescriptorText() +
+                                     " twice: a method of the type takes the name it gives another one's twin");
+    methods.append(method.build());
+  }
   // The native twin of each method that methods forward to.
   std::map<const MemberBuilder*, MemberHandle> twins;
 };
@@ -845,7 +858,7 @@ void ClassBuilderBase::assembleConstructor(Assembly& assembly, MethodInfoBuilder
       m_outputPool->append(EntryHandle::make<MethodrefEntry>(assembly.superClass, nameAndType));
   method.addCode(true, m_outputPool, superInit, assembly.thisClass, m_peerField);
   method.updateIndices();
-  assembly.methods.append(method.build());
+  assembly.append(method);
   if (reportConstructors) assembly.records.push_back(recordOf(method));
 }
 
@@ -860,13 +873,13 @@ void ClassBuilderBase::assembleForwarding(Assembly& assembly, MethodInfoBuilder&
     twin = target->makeNativeMethod(*m_outputPool, m_outputNames);
     twin->setClassEntry(assembly.thisClass);
     twin->updateIndices();
-    assembly.methods.append(twin->build());
+    assembly.append(*twin);
   }
   const EntryHandle twinRef =
       static_cast<MethodInfoBuilder*>(twin.get())->methodRef(*m_outputPool, assembly.thisClass, EntryHandle());
   method.addCode(false, m_outputPool, twinRef, assembly.thisClass, m_peerField);
   method.updateIndices();
-  assembly.methods.append(method.build());
+  assembly.append(method);
   if (target == &method) {
     assembly.records.push_back(recordOf(method));
     assembly.records.push_back(recordOf(*twin));
@@ -889,7 +902,7 @@ void ClassBuilderBase::assembleJavaDefault(Assembly& assembly, const MethodInfoB
   static_cast<MethodInfoBuilder*>(runner.get())
       ->addCode(true, m_outputPool, overridden, assembly.thisClass, m_peerField);
   runner->updateIndices();
-  assembly.methods.append(runner->build());
+  assembly.append(*runner);
   ++assembly.methodCount;
   assembly.records.push_back(recordOf(*runner));
   if (viaInterface) raiseVersion(52);
