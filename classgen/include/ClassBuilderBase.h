@@ -248,8 +248,9 @@ class ClassBuilderBase : public virtual antlr::TreeParser {
   // Appends an entry to the output pool and registers a Utf8 text in outputNames.
   EntryHandle appendOutput(const EntryHandle& entry);
 
-  // The generated class's version (the result's VERSION node).
-  void setVersion(uint16_t minor, uint16_t major);
+  // Raises the generated class's version (the result's VERSION node) to major.0; a version of
+  // that major or later is kept.
+  void raiseVersion(uint16_t major);
   // Records a method of the generated class in the generator's method set, replacing an equal
   // record; no filter applies.
   void recordMethod(const MethodDescriptor& record);

@@ -26,6 +26,24 @@ namespace {
 
 typedef ClassFileTokenTypes T;
 
+// Whether a name or descriptor of the generated class is one that a class file of version 45.3
+// may hold: between the marks of descriptors and class names ('/', ';', '(', ')', '[', '<', '>')
+// ASCII letters, '_', '$' and, but first, digits. (The VM also takes letters beyond ASCII there;
+// they are left to the later versions too.)
+bool fitsVersion45(const std::string& text) {
+  bool first = true;
+  for (const char c : text) {
+    if (c == '/' || c == ';' || c == '(' || c == ')' || c == '[' || c == '<' || c == '>') {
+      first = true;
+      continue;
+    }
+    const bool digit = c >= '0' && c <= '9';
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' || (digit && !first))) return false;
+    first = false;
+  }
+  return true;
+}
+
 const char* const kObjectClass = "java/lang/Object";
 
 const ValueAST* valueOf(const antlr::RefAST& node) {
@@ -750,6 +768,19 @@ struct ClassBuilderBase::Assembly {
   std::vector<MethodDescriptor>& records;
   ChildList methods;
   unsigned methodCount = 0;
+  // The name and descriptor of every method appended.
+  std::set<std::string> keys;
+
+  // Appends a method; antlr::SemanticException when the class has one of its name and descriptor
+  // already: a type's method named like the native twin or the Java default runner that the
+  // generated class makes for another (native0foo(J)I beside foo()I).
+  void append(MemberBuilder& method) {
+    if (!keys.insert(method.getKey()).second)
+      throw antlr::SemanticException("the generated class would declare " + method.getNameText() +
+                                     method.getDescriptorText() +
+                                     " twice: a method of the type takes the name it gives another one's twin");
+    methods.append(method.build());
+  }
   // The native twin of each method that methods forward to.
   std::map<const MemberBuilder*, MemberHandle> twins;
 };
@@ -773,6 +804,14 @@ void ClassBuilderBase::assembleClass(bool addDescriptorAgain, bool reportConstru
     assembleForwarding(assembly, method, redirections);
     const auto javaDefault = javaDefaults.find(&method);
     if (javaDefault != javaDefaults.end()) assembleJavaDefault(assembly, method, javaDefault->second);
+  }
+  // Names that are no Java identifiers (Groovy's method "full name" or script class "my-tool",
+  // Kotlin's mangled "getValue-impl") are taken by the VM from version 49.0 on only.
+  for (const EntryHandle& entry : m_outputPool->getEntries()) {
+    if (entry && entry->isUtf8() && !fitsVersion45(entry->getText())) {
+      raiseVersion(49);
+      break;
+    }
   }
   if (assembly.methodCount > 0xffffu) throw antlr::SemanticException("the generated class has more than 65535 methods");
   finishAssembly(assembly.methodCount);
@@ -819,7 +858,7 @@ void ClassBuilderBase::assembleConstructor(Assembly& assembly, MethodInfoBuilder
       m_outputPool->append(EntryHandle::make<MethodrefEntry>(assembly.superClass, nameAndType));
   method.addCode(true, m_outputPool, superInit, assembly.thisClass, m_peerField);
   method.updateIndices();
-  assembly.methods.append(method.build());
+  assembly.append(method);
   if (reportConstructors) assembly.records.push_back(recordOf(method));
 }
 
@@ -834,13 +873,13 @@ void ClassBuilderBase::assembleForwarding(Assembly& assembly, MethodInfoBuilder&
     twin = target->makeNativeMethod(*m_outputPool, m_outputNames);
     twin->setClassEntry(assembly.thisClass);
     twin->updateIndices();
-    assembly.methods.append(twin->build());
+    assembly.append(*twin);
   }
   const EntryHandle twinRef =
       static_cast<MethodInfoBuilder*>(twin.get())->methodRef(*m_outputPool, assembly.thisClass, EntryHandle());
   method.addCode(false, m_outputPool, twinRef, assembly.thisClass, m_peerField);
   method.updateIndices();
-  assembly.methods.append(method.build());
+  assembly.append(method);
   if (target == &method) {
     assembly.records.push_back(recordOf(method));
     assembly.records.push_back(recordOf(*twin));
@@ -863,10 +902,10 @@ void ClassBuilderBase::assembleJavaDefault(Assembly& assembly, const MethodInfoB
   static_cast<MethodInfoBuilder*>(runner.get())
       ->addCode(true, m_outputPool, overridden, assembly.thisClass, m_peerField);
   runner->updateIndices();
-  assembly.methods.append(runner->build());
+  assembly.append(*runner);
   ++assembly.methodCount;
   assembly.records.push_back(recordOf(*runner));
-  if (viaInterface) setVersion(0, 52);
+  if (viaInterface) raiseVersion(52);
 }
 
 void ClassBuilderBase::finishAssembly(unsigned methodCount) {
@@ -879,12 +918,14 @@ void ClassBuilderBase::finishAssembly(unsigned methodCount) {
   appendResult(shortNode(T::ATTRIBUTES, 0));
 }
 
-void ClassBuilderBase::setVersion(uint16_t minor, uint16_t major) {
+void ClassBuilderBase::raiseVersion(uint16_t major) {
   for (antlr::RefAST node = m_resultFirst; node; node = node->getNextSibling()) {
     if (node->getType() != T::VERSION) continue;
     const antlr::RefAST minorNode = node->getFirstChild();
-    setShortValue(minorNode, minor);
-    setShortValue(minorNode ? minorNode->getNextSibling() : antlr::nullAST, major);
+    const antlr::RefAST majorNode = minorNode ? minorNode->getNextSibling() : antlr::nullAST;
+    if (shortValue(majorNode) >= major) continue;
+    setShortValue(minorNode, 0);
+    setShortValue(majorNode, major);
   }
 }
 

@@ -170,6 +170,18 @@ TEST_F(Builder, ASealedInterfaceIsRefused) {
   EXPECT_TRUE(generator.m_methods.empty());
 }
 
+TEST_F(Builder, AMethodNamedLikeAnotherOnesTwinIsRefused) {
+  // native0size(J)I is what the generated class names the native twin of size()I.
+  kavrin_test::TempDir module("classgen-impl-twin-name");
+  ClassRepository::addModule(module.path());
+  kavrin_test::writeFile(module.file("named/Twin.class"),
+                         typeBytes("named/Twin", "java/lang/Object", {}, true, {"size()I", "native0size(J)I"}));
+  ProxyGenerator generator("named.Twin");
+  EXPECT_EQ(refusalOf([&] { buildClass(generator, "named/Twin"); }),
+            "the generated class would declare native0size(J)I twice: a method of the type takes the name it gives "
+            "another one's twin");
+}
+
 TEST_F(Builder, PoolEntriesOfEveryTagKeepTheirPositions) {
   // A lambda in a default method: method handles, a method type and invokedynamic entries.
   ProxyGenerator generator("classgentest.WithLambda");

@@ -13,6 +13,9 @@
 //                           Sized size()Number, label()String and first()Number; Twins,
 //                           extending IntProduct, Predicate and Sized, size()J, label()I and
 //                           first()Comparable
+//   spoken/Phrases          an interface whose methods are named as no Java identifier is, as Groovy
+//                           names them: "count-of"()I and "full name"()String
+//   spoken/my-tool          a class named so, as Groovy names the class of a script my-tool.groovy
 //   cycle/I, cycle/J        interfaces, each extending the other, declaring i()V and j()V
 //   cycle/X, cycle/Y        classes, each extending the other, declaring x()V and y()V (native)
 //
@@ -82,6 +85,11 @@ int main(int argc, char** argv) {
                  {"size()J", "label()I", "first()Ljava/lang/Comparable;"})},
   };
   for (const auto& twin : twins) ok = write(folder, twin.first, twin.second) && ok;
+  ok = write(folder, "spoken/Phrases",
+             typeBytes("spoken/Phrases", "java/lang/Object", {}, true,
+                       {"count-of()I", "full name()Ljava/lang/String;"})) &&
+       ok;
+  ok = write(folder, "spoken/my-tool", typeBytes("spoken/my-tool", "java/lang/Object", {}, false)) && ok;
   ok = write(folder, "cycle/I", typeBytes("cycle/I", "java/lang/Object", {"cycle/J"}, true, {"i"})) && ok;
   ok = write(folder, "cycle/J", typeBytes("cycle/J", "java/lang/Object", {"cycle/I"}, true, {"j"})) && ok;
   ok = write(folder, "cycle/X", typeBytes("cycle/X", "cycle/Y", {}, false, {"x"})) && ok;

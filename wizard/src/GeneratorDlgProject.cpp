@@ -1,5 +1,6 @@
 // The generator dialog's work on the project and the registry: the registered JVMs, the project
 // settings file, the Generate command and the generation run on the worker.
+#include "ClassRepository.h"
 #include "GenerationRun.h"
 #include "GeneratorDlg.h"
 #include "JvmRegistry.h"
@@ -184,6 +185,12 @@ void CGeneratorDlg::RunGeneration() {
     IBuildProjectPtr project = activeBuildProject(m_pApplication);
     if (project) {
       const std::string directory = projectintegration::projectDirectory(fullNameOf(project));
+      // A class's super types may be in any module of the project (a library beside the one
+      // that uses it), not only in the module the class comes from.
+      for (const auto& module : m_modules) {
+        if (module.second == kModuleArchive || module.second == kModuleOther)
+          ClassRepository::addModule(module.first.str());
+      }
       const generationrun::Outcome outcome = generationrun::generateClasses(
           directory, m_classSettings, &m_substitutions,
           [this](int number) {

@@ -257,6 +257,32 @@ TEST_F(GeneratorDlgTest, GenerateRunsOnTheWorkerAndFillsTheProject) {
   EXPECT_EQ(saved.find("old.Thing"), std::string::npos) << saved;
 }
 
+// A class's super types are found in every module of the project: Derived alone in one jar, its
+// super classes and interfaces in the fixture jar beside it, which the JVM does not list.
+TEST_F(GeneratorDlgTest, SuperTypesAreFoundInTheOtherModulesOfTheProject) {
+  registerJdk(true);
+  const std::string home = kavrin_test::kJdkHome;
+  kavrin_test::writeFile(dir.file("install/kavringlobals.xml"), "<Project><CurrentJVM Name=\"SUN17\" JREPath=\"" +
+                                                                    home + "\" JDKPath=\"" + home +
+                                                                    "\"/><ExtraJVMs/><AddedPaths/></Project>");
+  const std::string jar = dir.file("derived.jar");
+  const kavrin_test::CommandResult made = kavrin_test::runCommand(
+      {kavrin_test::kJar, "cf", jar, "-C", kavrin_test::kFixtureClasses, "fixtures/Derived.class"});
+  ASSERT_EQ(made.exitCode, 0) << made.output;
+  writeProjectSettings(
+      {{"fixtures.Derived", flags(false, true) + " strClassPath='" + jar + "'"}}, "",
+      "<MODULE TYPE='2' NAME='" + jar + "'/><MODULE TYPE='2' NAME='" + kavrin_test::kFixtureJar + "'/>");
+  run([&](CGeneratorDlg& d) {
+    ASSERT_TRUE(ui::clickButton(item(d, IDOK)));
+    ASSERT_TRUE(ui::pumpUntil([&d] { return !d.IsJobRunning(); }));
+    ui::pumpMessages();
+    ui::clickButton(item(d, IDCANCEL));
+  });
+  EXPECT_TRUE(boxTexts("KAVRIN Error Message").empty());
+  EXPECT_FALSE(exists("KAVRIN.LOG")) << kavrin_test::readFile(projectDir + "KAVRIN.LOG");
+  EXPECT_TRUE(exists("fixtures_DerivedJNIDelegator.cpp"));
+}
+
 // A full disk (a read-only folder alike): nothing the run could not write joins the project, and
 // one message says what happened, since no log tells of it.
 TEST_F(GeneratorDlgTest, OnAFullDiskGenerateTellsOnceWhatWasNotWrittenAndAddsNoneOfIt) {

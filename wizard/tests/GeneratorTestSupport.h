@@ -77,7 +77,8 @@ class GeneratorProjectTest : public WizardUiTest {
                                "]]></AddedPaths></Project>");
   }
   std::string settingsFile() const { return projectDir + "App.jniprj"; }
-  // A project settings file with these classes (name, FILTER attributes) and last build.
+  // A project settings file with these classes (name, FILTER attributes, strClassPath '' unless
+  // they give one) and last build.
   void writeProjectSettings(const std::vector<std::pair<std::string, std::string>>& classes,
                             const std::string& lastBuild, const std::string& modules = "") {
     std::string xml =
@@ -87,7 +88,9 @@ class GeneratorProjectTest : public WizardUiTest {
         " methods_bExcludePrivate='false'/><NAMES_SUBSTITUTED FLDPX='false' MTHPX='false'/><MODULES>" +
         modules + "</MODULES><CLASSES>";
     for (const auto& c : classes) {
-      xml += "<CLASS NAME='" + c.first + "'><FILTER bUseGlobalFilter='true' " + c.second + " strClassPath=''/></CLASS>";
+      const bool placed = c.second.find("strClassPath=") != std::string::npos;
+      xml += "<CLASS NAME='" + c.first + "'><FILTER bUseGlobalFilter='true' " + c.second +
+             (placed ? "" : " strClassPath=''") + "/></CLASS>";
     }
     xml += "</CLASSES><LAST_BUILD>" + lastBuild + "</LAST_BUILD></KAVRIN>";
     kavrin_test::writeFile(settingsFile(), xml);

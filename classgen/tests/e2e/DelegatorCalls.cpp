@@ -11,8 +11,9 @@
 //   interface     a delegator of the interface Greeter beside a C++ implementation of it; a
 //                 delegator of an interface that narrows the result of an inherited method, of one
 //                 that declares methods again with a primitive result (over a C++
-//                 implementation), and of one whose methods are named like the delegator's own
-//                 members; an implementation and a delegator passed to the overload of their own
+//                 implementation), of one whose methods are named like the delegator's own
+//                 members and of one whose method names are no Java identifiers (Groovy's "full
+//                 name"); an implementation and a delegator passed to the overload of their own
 //                 type
 //   eager         a constructor of the delegated class that calls a forwarded method runs the
 //                 Java method, before the object has its C++ peer
@@ -237,8 +238,15 @@ class Clashes : public classgentest::ClashingJNIDelegator {
   jint endJavaCalls_() override { return 77; }
 };
 
-// Delegators of interfaces whose methods differ in their results only, or are named like the
-// delegator's own members.
+// Phrases names its methods as Groovy may: "count-of", "full name".
+class PhrasesValues : public spoken::PhrasesJNIImpl {
+ public:
+  jint count_u002dof() override { return 12; }
+  JObject_t full_u0020name() override { return javaString("Ada Lovelace"); }
+};
+
+// Delegators of interfaces whose methods differ in their results only, are named like the
+// delegator's own members, or as no Java identifier is.
 void twinsAndClashes() {
   using calls::callDescribed;
   TwinsValues values;
@@ -263,6 +271,11 @@ void twinsAndClashes() {
   CHECK(JNIEnvHelper::CallIntMethod(clashes, methodOf(clashing, "getDelegator", "()I")) == 6);
   CHECK(JNIEnvHelper::CallBooleanMethod(clashes, methodOf(clashing, "isNullObject", "()Z")));
   CHECK(JNIEnvHelper::CallIntMethod(clashes, methodOf(clashing, "endJavaCalls", "()I")) == 77);
+
+  PhrasesValues phrases;
+  spoken::PhrasesJNIDelegator spokenBy(phrases);
+  CHECK(JNIEnvHelper::CallIntMethod(spokenBy, methodOf("spoken/Phrases", "count-of", "()I")) == 12);
+  CHECK_TEXT(callText(spokenBy, "spoken/Phrases", "full name", "()Ljava/lang/String;"), std::string("Ada Lovelace"));
 }
 
 class Greeter : public fixtures::delegate::GreeterJNIDelegator {
