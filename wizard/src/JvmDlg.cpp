@@ -351,16 +351,20 @@ void CJvmDlg::OnRemoveJar() {
   if (count > 0) m_libraryList.SetItemState(count - 1, LVIS_SELECTED, LVIS_SELECTED);
 }
 
+// A missing entry is named in the message and its field takes the focus, so that the keys go on
+// there.
 void CJvmDlg::OnOK() {
   const std::string name = windowText(m_editName);
   const std::string jdk = windowText(m_editJdk);
   const std::string jre = windowText(m_editJre);
   if (name.empty()) {
     m_staticMessage.SetWindowText("Enter JVM Name: type a name for this JVM");
+    m_editName.SetFocus();
     return;
   }
   if (jdk.empty()) {
     m_staticMessage.SetWindowText("Enter JDK Path: type the JDK home directory or use Browse...");
+    m_editJdk.SetFocus();
     return;
   }
   if (jre.empty()) {
@@ -368,6 +372,7 @@ void CJvmDlg::OnOK() {
     m_editJre.EnableWindow(TRUE);
     m_btnBrowseJre.EnableWindow(TRUE);
     m_staticMessage.SetWindowText("Enter JRE Path: the JDK home holds no JRE; type its path or use Browse...");
+    m_editJre.SetFocus();
     return;
   }
   m_jvm = m_scan;

@@ -121,9 +121,11 @@ TEST_F(JvmDialogTest, OkNamesTheFirstMissingEntryAndHowToGiveIt) {
   INT_PTR result = run([&](HWND d) {
     ASSERT_TRUE(ui::clickButton(item(d, IDOK)));
     EXPECT_EQ(text(d, IDC_JVM_MESSAGE), "Enter JVM Name: type a name for this JVM");
+    EXPECT_EQ(::GetFocus(), item(d, IDC_JVM_NAME));
     ASSERT_TRUE(ui::typeText(item(d, IDC_JVM_NAME), "Mine"));
     ASSERT_TRUE(ui::clickButton(item(d, IDOK)));
     EXPECT_EQ(text(d, IDC_JVM_MESSAGE), "Enter JDK Path: type the JDK home directory or use Browse...");
+    EXPECT_EQ(::GetFocus(), item(d, IDC_JDK_HOME));
     ASSERT_TRUE(ui::typeText(item(d, IDC_JDK_HOME), "/mine"));
     ASSERT_TRUE(ui::clickButton(item(d, IDOK)));
     EXPECT_EQ(text(d, IDC_JVM_MESSAGE), "Enter JRE Path: the JDK home holds no JRE; type its path or use Browse...");
@@ -131,6 +133,7 @@ TEST_F(JvmDialogTest, OkNamesTheFirstMissingEntryAndHowToGiveIt) {
     // The field the message asks for takes the path.
     EXPECT_TRUE(enabled(d, IDC_JRE_HOME));
     EXPECT_TRUE(enabled(d, IDC_BROWSE_JRE));
+    EXPECT_EQ(::GetFocus(), item(d, IDC_JRE_HOME));
     ASSERT_TRUE(ui::typeText(item(d, IDC_JRE_HOME), "/mine/jre"));
     ASSERT_TRUE(ui::clickButton(item(d, IDOK)));
   });
