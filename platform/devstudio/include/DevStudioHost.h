@@ -2,7 +2,8 @@
 // loads and connects an add-in library, keeps the commands and toolbar buttons it adds, runs
 // its commands through IDispatch, and journals what the add-in asked of it.
 //
-// Project file (text, UTF-8, one entry per line as "keyword value"; the value is the rest of
+// Project file (text, UTF-8, also read after a byte-order mark and in UTF-16 with one, as editors
+// on Windows save it; one entry per line as "keyword value"; the value is the rest of
 // the line after one blank, taken as it stands; blank lines and lines starting with '#' are
 // skipped):
 //

@@ -1,5 +1,6 @@
 // The project model and its project file.
 #include "DevStudioHost.h"
+#include "Utf8.h"
 
 #include <algorithm>
 
@@ -100,11 +101,25 @@ bool Project::load(const std::string& path, Project& project, std::string& error
             (S_ISDIR(st.st_mode) ? std::string("it is a folder") : std::strerror(errno));
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
     error = "Cannot read the project file " + path + ": " + std::strerror(errno);
     return false;
   }
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  if (file.bad()) {
+    error = "Cannot read the project file " + path;
+    return false;
+  }
+  // An editor on Windows may start the file with a byte-order mark, and save it in UTF-16.
+  std::string text = bytes.str();
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    text.erase(0, 3);
+  } else if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
+    text = kavrin::utf16BytesToUtf8(text.data() + 2, text.size() - 2, text[0] == '\xFF');
+  }
+  std::istringstream in(text);
   std::string line;
   int number = 0;
   const auto bad = [&](const std::string& why) {
@@ -136,10 +151,6 @@ bool Project::load(const std::string& path, Project& project, std::string& error
     } else {
       return bad("unknown entry \"" + keyword + "\"");
     }
-  }
-  if (in.bad()) {
-    error = "Cannot read the project file " + path;
-    return false;
   }
   return true;
 }
