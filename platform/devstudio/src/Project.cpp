@@ -79,7 +79,9 @@ std::string Project::text() const {
   if (fullNameGiven) out += "fullname " + fullName + "\n";
   const std::string inside = folder() == "/" ? std::string("/") : folder() + "/";
   for (const std::string& f : files) {
-    const bool relative = f.size() > inside.size() && f.compare(0, inside.size(), inside) == 0 && !holdsVariable(f);
+    // A "$(" in the folder's own name is no variable: only the name below the folder may hold one.
+    const bool relative =
+        f.size() > inside.size() && f.compare(0, inside.size(), inside) == 0 && !holdsVariable(f.substr(inside.size()));
     out += "file " + (relative ? f.substr(inside.size()) : f) + "\n";
   }
   for (const Configuration& c : configurations) {

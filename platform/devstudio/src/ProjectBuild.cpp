@@ -370,12 +370,17 @@ bool planBuild(const Project& project, const VariableLookup& lookup, BuildPlan& 
   std::vector<std::string> objectFiles;
   std::map<std::string, std::vector<std::string>> stdafxUsers;  // by the name they include
   std::vector<std::string> runtimeUsers;
+  const std::string inside = project.folder() == "/" ? std::string("/") : project.folder() + "/";
   for (const std::string& file : project.files) {
+    // The folder's own name is taken as it is, a "$(" in it included; what is below it may name
+    // variables.
+    const bool below = file.compare(0, inside.size(), inside) == 0;
     std::string path;
-    if (!expand(file, lookup, path, error)) {
+    if (!expand(below ? file.substr(inside.size()) : file, lookup, path, error)) {
       error = project.path + ": file " + error;
       return false;
     }
+    if (below) path = inside + path;
     if (!endsWithNoCase(path, ".cpp")) continue;
     // The commands run in the project folder: what lies in it is named from there.
     if (path.compare(0, directory.size() + 1, directory + "/") == 0) path = path.substr(directory.size() + 1);

@@ -106,6 +106,24 @@ TEST(ProjectBuild, AMissingPrecompiledHeaderThatSourcesIncludeIsNoted) {
   EXPECT_TRUE(plan.notes.empty());
 }
 
+// A folder may be named "a$(X)b": its files are its own, written relative to it and built as they
+// are, while a name below it may still hold a variable.
+TEST(ProjectBuild, AProjectFolderWhoseNameHoldsDollarParenIsNoVariable) {
+  platform_test::TempDir dir;
+  const std::string folder = dir.file("a$(X)b");
+  std::filesystem::create_directory(folder);
+  platform_test::writeText(folder + "/App.dsp", "file main.cpp\nfile $(GEN)/g.cpp\n");
+  Project project;
+  std::string error;
+  ASSERT_TRUE(Project::load(folder + "/App.dsp", project, error)) << error;
+  EXPECT_EQ(project.text(), "# dshost project file\nfile main.cpp\nfile $(GEN)/g.cpp\n");
+  BuildPlan plan;
+  ASSERT_TRUE(devstudio::planBuild(project, variables({{"X", "x"}, {"GEN", "gen"}}), plan, error)) << error;
+  ASSERT_EQ(plan.compiles.size(), 2u);
+  EXPECT_EQ(plan.compiles[0][4], "main.cpp");
+  EXPECT_EQ(plan.compiles[1][4], "gen/g.cpp");
+}
+
 // Sources that use the runtime library in a project that does not link it: the failed link says
 // so after the linker's undefined references.
 TEST(ProjectBuild, AFailedLinkOfSourcesThatUseTheRuntimeSaysToLinkIt) {
