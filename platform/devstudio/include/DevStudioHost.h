@@ -72,6 +72,8 @@ struct Project {
   std::string folder() const;
   // The form `files` holds a file name in.
   std::string normalName(const std::string& file) const;
+  // How the project file writes a name of `files`: relative to the folder when inside it.
+  std::string entryText(const std::string& name) const;
   // False when the file is already there, under any of its names.
   bool addFile(const std::string& file);
   bool removeFile(const std::string& file);

@@ -74,16 +74,18 @@ bool Project::removeFile(const std::string& file) {
   return true;
 }
 
+std::string Project::entryText(const std::string& name) const {
+  const std::string inside = folder() == "/" ? std::string("/") : folder() + "/";
+  // A "$(" in the folder's own name is no variable: only the name below the folder may hold one.
+  const bool relative = name.size() > inside.size() && name.compare(0, inside.size(), inside) == 0 &&
+                        !holdsVariable(name.substr(inside.size()));
+  return relative ? name.substr(inside.size()) : name;
+}
+
 std::string Project::text() const {
   std::string out = "# dshost project file\n";
   if (fullNameGiven) out += "fullname " + fullName + "\n";
-  const std::string inside = folder() == "/" ? std::string("/") : folder() + "/";
-  for (const std::string& f : files) {
-    // A "$(" in the folder's own name is no variable: only the name below the folder may hold one.
-    const bool relative =
-        f.size() > inside.size() && f.compare(0, inside.size(), inside) == 0 && !holdsVariable(f.substr(inside.size()));
-    out += "file " + (relative ? f.substr(inside.size()) : f) + "\n";
-  }
+  for (const std::string& f : files) out += "file " + entryText(f) + "\n";
   for (const Configuration& c : configurations) {
     out += "configuration " + c.name + "\n";
     for (const ToolSettings& t : c.tools) {
