@@ -460,10 +460,6 @@ bool parseArgs(const Verb& verb, const std::string& rest, std::vector<std::strin
         return false;
       }
       args.push_back(text);
-      if (verb.action == doAnswer && buttonId(text) == 0) {
-        error = quoted(text) + " is no message box button (OK, Cancel, Abort, Retry, Ignore, Yes, No)";
-        return false;
-      }
       return true;
     }
     case Shape::Words:
@@ -649,6 +645,8 @@ bool Script::parse(const std::string& text, const std::string& name, Script& scr
         if (!expandVariables(arg, value, why)) break;
         arg = value;
       }
+      if (why.empty() && verb->action == doAnswer && buttonId(line.args.front()) == 0)
+        why = quoted(line.args.front()) + " is no message box button (OK, Cancel, Abort, Retry, Ignore, Yes, No)";
     }
     if (!why.empty()) {
       error = name + ":" + std::to_string(number) + ": " + why;
