@@ -286,6 +286,23 @@ TEST_F(JvmTest, ProxyLookupsFindWhatAnUncachedLookupFinds) {
   EXPECT_FALSE(JNIEnvHelper::ExceptionCheck());
 }
 
+// In the C locale the VM reads its class path as ASCII: a class of a folder named with other
+// letters is not found, and the message says why.
+TEST_F(JvmTest, AClassNotFoundUnderANonAsciiClassPathInTheCLocaleSaysWhy) {
+  kavrin_test::ScopedEnv locale{"LC_ALL", std::string("C")};
+  JVM::initClassPath(
+      "/nowhere/Pr\xC3\xBC"
+      "fung");
+  startVm();
+  static jni_helpers::LookupSite absent, absentMember;
+  const jclass clazz = jni_helpers::ProxyLookup::proxyClass(absent, "broken/Absent");
+  EXPECT_EQ(messageOf<jni_helpers::JVMException>(
+                [&] { jni_helpers::ProxyLookup::method(absentMember, clazz, "<init>", "()V"); }),
+            "GetMethodID: the class broken/Absent is not found (is it on the class path? the class path holds "
+            "letters beyond ASCII, which the Java VM cannot read in this locale (ANSI_X3.4-1968): run the program "
+            "in a UTF-8 locale, such as LANG=C.UTF-8)");
+}
+
 TEST_F(JvmTest, AClassWhoseSuperClassIsMissingIsNamedWithWhatIsMissing) {
   using jni_helpers::LookupSite;
   using jni_helpers::ProxyLookup;
