@@ -203,9 +203,10 @@ TEST_F(GenerateTest, GeneratedFilesThatAreGoneLeaveTheProjectThoughNoBuildRecord
          "generated file of another folder goes";
 }
 
-// A project copied from another folder (or one whose file names its generated files relative to
-// itself) holds each of its files once after Generate: the former folder's outputs go, a relative
-// name is the file the generator adds by its full name, and files of the user's own stay.
+// A project copied from another folder (on Windows too, its names on a drive; or one whose file
+// names its generated files relative to itself) holds each of its files once after Generate: the
+// former folder's outputs go, a relative name is the file the generator adds by its full name, and
+// files of the user's own stay.
 TEST_F(GenerateTest, ACopiedProjectKeepsItsOwnOutputsOnceAndDropsTheFormerFoldersOnes) {
   const std::string d = projectDir;
   const std::string old = path("old") + "/";
@@ -214,7 +215,7 @@ TEST_F(GenerateTest, ACopiedProjectKeepsItsOwnOutputsOnceAndDropsTheFormerFolder
   for (const std::string& listed :
        {std::string("main.cpp"), std::string("defproxies.cpp"), std::string("./a_b_CJNIProxy.h"),
         old + "a_b_CJNIProxy.cpp", old + "defproxies.h", old + "x_OtherJNIProxy.cpp", old + "x_GoneJNIProxy.h",
-        std::string("/lib/util.cpp")}) {
+        std::string("/lib/util.cpp"), std::string("C:\\old\\a_b_CJNIProxy.h"), std::string("C:\\src\\util.cpp")}) {
     ASSERT_EQ(buildProject->AddFile(_bstr_t(listed), vtMissing), S_OK);
   }
   lastClasses = {"a.b.C"};  // the settings copied with the project
@@ -224,7 +225,7 @@ TEST_F(GenerateTest, ACopiedProjectKeepsItsOwnOutputsOnceAndDropsTheFormerFolder
   projectintegration::addSharedFilesAndToolSettings(buildProject, d, added);
   projectintegration::removeStaleFiles(buildProject, d, names(), added);
   EXPECT_EQ(project->files, (std::vector<std::string>{d + "main.cpp", d + "defproxies.cpp", d + "a_b_CJNIProxy.h",
-                                                      old + "x_OtherJNIProxy.cpp", "/lib/util.cpp",
+                                                      old + "x_OtherJNIProxy.cpp", "/lib/util.cpp", "C:/src/util.cpp",
                                                       d + "a_b_CJNIProxy.cpp", d + "defproxies.h"}));
 }
 

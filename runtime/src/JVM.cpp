@@ -7,9 +7,13 @@
 #include "Registry.h"
 #include "Win32.h"
 
+#include <langinfo.h>
+#include <locale.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <set>
 
 namespace jni_helpers {
@@ -41,6 +45,25 @@ std::vector<NativeMethodData*> gNatives;
 typedef jint(JNICALL* GetDefaultArgsFn)(void* args);
 typedef jint(JNICALL* CreateJavaVMFn)(JavaVM** vm, void** env, void* args);
 typedef jint(JNICALL* GetCreatedJavaVMsFn)(JavaVM** vms, jsize size, jsize* count);
+
+std::mutex gNoteMutex;
+std::string gClassPathNote;
+
+// The VM reads the names of its options in the encoding of the locale the environment gives
+// (LANG, LC_ALL): in the C locale, ASCII, a class path entry with other letters names a file that
+// is not there.
+std::string noteOnClassPath(const std::string& classPath) {
+  bool plain = true;
+  for (const char c : classPath) plain = plain && static_cast<unsigned char>(c) < 0x80;
+  if (plain) return std::string();
+  const locale_t locale = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (locale == static_cast<locale_t>(0)) return std::string();
+  const std::string codeset = nl_langinfo_l(CODESET, locale);
+  freelocale(locale);
+  if (codeset != "ANSI_X3.4-1968") return std::string();
+  return "the class path holds letters beyond ASCII, which the Java VM cannot read in this locale (" + codeset +
+         "): run the program in a UTF-8 locale, such as LANG=C.UTF-8";
+}
 
 std::string narrow(const CSmartString& text) {
   const char* s = text;
@@ -304,6 +327,10 @@ void JVM::load(const CSmartString& path) {
       throw InitializationException(
           ("Cannot load JNI SDK: " + libraryPath + " has no function JNI_CreateJavaVM").c_str());
     }
+    {
+      std::lock_guard<std::mutex> lock(gNoteMutex);
+      gClassPathNote = noteOnClassPath(legacyClassPath);
+    }
     JavaVM* vm = nullptr;
     JNIEnv* env = nullptr;
     const jint result = create(&vm, reinterpret_cast<void**>(&env),
@@ -365,6 +392,15 @@ void JVM::unload() {
   destroyJavaVM();
   deleteNatives();
 }
+
+namespace detail {
+
+std::string classPathNote() {
+  std::lock_guard<std::mutex> lock(gNoteMutex);
+  return gClassPathNote;
+}
+
+}  // namespace detail
 
 void JVM::initClassPath(const CSmartString& path) {
   if (isEmpty(gClassPath)) {

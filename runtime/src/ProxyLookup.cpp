@@ -109,7 +109,11 @@ void lookupFailed(const char* name) {
 
 // What a lookup that found no class `name` says: `member` and why.
 std::string missingClass(const char* member, const std::string& name, const std::string& reason) {
-  if (reason.empty()) return std::string(member) + ": the class " + name + " is not found (is it on the class path?)";
+  if (reason.empty()) {
+    const std::string note = detail::classPathNote();
+    return std::string(member) + ": the class " + name + " is not found (is it on the class path?" +
+           (note.empty() ? std::string() : " " + note) + ")";
+  }
   return std::string(member) + ": the class " + name + " cannot be loaded: " + reason;
 }
 

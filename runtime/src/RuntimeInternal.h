@@ -76,6 +76,10 @@ void noteClassFailure(JNIEnv* env, jthrowable thrown, const std::string& name);
 // forgotten afterwards.
 std::string takeClassFailure();
 
+// Why the VM may not have read its class path ("" when nothing is amiss), noted when it is loaded:
+// said with each class that is not found.
+std::string classPathNote();
+
 // Throws the pending Java exception `thrown` (a local reference, deleted here) as JVMException.
 [[noreturn]] void raisePending(JNIEnv* env, jthrowable thrown, int line, const CSmartString& file);
 

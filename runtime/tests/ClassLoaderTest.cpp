@@ -31,7 +31,7 @@ std::string helloThroughLoader(const char* name) {
   return answer;
 }
 
-// The text of every URL of the loader.
+// The path of every URL of the loader, decoded (a blank is "%20" in the URL).
 std::vector<std::string> loaderUrls() {
   jclass urlLoader = JNIEnvHelper::FindClass("java/net/URLClassLoader");
   const jmethodID getUrls = JNIEnvHelper::GetMethodID(urlLoader, "getURLs", "()[Ljava/net/URL;");
@@ -39,12 +39,17 @@ std::vector<std::string> loaderUrls() {
       JObject_t(JNIEnvHelper::CallObjectMethod(_simple_class_loader::getLoaderObject(), getUrls)));
   std::vector<std::string> texts;
   jclass urlClass = JNIEnvHelper::FindClass("java/net/URL");
-  const jmethodID toString = JNIEnvHelper::GetMethodID(urlClass, "toString", "()Ljava/lang/String;");
+  const jmethodID toUri = JNIEnvHelper::GetMethodID(urlClass, "toURI", "()Ljava/net/URI;");
+  jclass uriClass = JNIEnvHelper::FindClass("java/net/URI");
+  const jmethodID getPath = JNIEnvHelper::GetMethodID(uriClass, "getPath", "()Ljava/lang/String;");
   for (jsize i = 0; i < urls.length(); ++i) {
     jobject url = urls.getElement(i);
-    texts.push_back(javaText(JNIEnvHelper::CallObjectMethod(url, toString)));
+    jobject uri = JNIEnvHelper::CallObjectMethod(url, toUri);
+    texts.push_back(javaText(JNIEnvHelper::CallObjectMethod(uri, getPath)));
+    JNIEnvHelper::DeleteLocalRef(uri);
     JNIEnvHelper::DeleteLocalRef(url);
   }
+  JNIEnvHelper::DeleteLocalRef(uriClass);
   JNIEnvHelper::DeleteLocalRef(urlClass);
   JNIEnvHelper::DeleteLocalRef(urlLoader);
   return texts;
@@ -84,8 +89,8 @@ TEST_F(JvmTest, DirectoryAndJarGivenBeforeInitServeClasses) {
   const std::vector<std::string> urls = loaderUrls();
   ASSERT_EQ(urls.size(), 2u);
   const std::string absoluteDirectory = (std::filesystem::current_path() / directory).string();
-  EXPECT_NE(std::find(urls.begin(), urls.end(), "file:" + absoluteDirectory + "/"), urls.end()) << urls[0];
-  EXPECT_NE(std::find(urls.begin(), urls.end(), std::string("file:") + RUNTIME_LOADER_JAR), urls.end()) << urls[1];
+  EXPECT_NE(std::find(urls.begin(), urls.end(), absoluteDirectory + "/"), urls.end()) << urls[0];
+  EXPECT_NE(std::find(urls.begin(), urls.end(), std::string(RUNTIME_LOADER_JAR)), urls.end()) << urls[1];
 }
 
 TEST_F(JvmTest, JarGivenAfterInitBecomesVisible) {
@@ -94,7 +99,7 @@ TEST_F(JvmTest, JarGivenAfterInitBecomesVisible) {
   // With no entries the loader looks in the working directory, ".".
   const std::vector<std::string> urls = loaderUrls();
   ASSERT_EQ(urls.size(), 1u);
-  EXPECT_EQ(urls[0], "file:" + std::filesystem::current_path().string() + "/./");
+  EXPECT_EQ(urls[0], std::filesystem::current_path().string() + "/./");
 
   EXPECT_EQ(helloThroughLoader("loaderlate/FromLateJar"), "<null>");
   _simple_class_loader::addClassPath(RUNTIME_LATE_JAR);
@@ -113,7 +118,7 @@ TEST_F(JvmTest, AnInitBeforeTheVmLeavesNoDefaultEntryBehind) {
   ASSERT_TRUE(_simple_class_loader::init());
   const std::vector<std::string> urls = loaderUrls();
   ASSERT_EQ(urls.size(), 1u);
-  EXPECT_EQ(urls[0], std::string("file:") + RUNTIME_LATE_JAR);
+  EXPECT_EQ(urls[0], RUNTIME_LATE_JAR);
   EXPECT_EQ(helloThroughLoader("loaderlate/FromLateJar"), "from a late jar");
 }
 
@@ -284,6 +289,23 @@ TEST_F(JvmTest, ProxyLookupsFindWhatAnUncachedLookupFinds) {
     EXPECT_EQ(text(e.getMessage()).rfind("java.lang.NoSuchMethodError: absent", 0), 0u) << text(e.getMessage());
   }
   EXPECT_FALSE(JNIEnvHelper::ExceptionCheck());
+}
+
+// In the C locale the VM reads its class path as ASCII: a class of a folder named with other
+// letters is not found, and the message says why.
+TEST_F(JvmTest, AClassNotFoundUnderANonAsciiClassPathInTheCLocaleSaysWhy) {
+  kavrin_test::ScopedEnv locale{"LC_ALL", std::string("C")};
+  JVM::initClassPath(
+      "/nowhere/Pr\xC3\xBC"
+      "fung");
+  startVm();
+  static jni_helpers::LookupSite absent, absentMember;
+  const jclass clazz = jni_helpers::ProxyLookup::proxyClass(absent, "broken/Absent");
+  EXPECT_EQ(messageOf<jni_helpers::JVMException>(
+                [&] { jni_helpers::ProxyLookup::method(absentMember, clazz, "<init>", "()V"); }),
+            "GetMethodID: the class broken/Absent is not found (is it on the class path? the class path holds "
+            "letters beyond ASCII, which the Java VM cannot read in this locale (ANSI_X3.4-1968): run the program "
+            "in a UTF-8 locale, such as LANG=C.UTF-8)");
 }
 
 TEST_F(JvmTest, AClassWhoseSuperClassIsMissingIsNamedWithWhatIsMissing) {

@@ -31,13 +31,16 @@ is_clang() {
     esac
 }
 
-# The options that make COMPILER use the precompiled header of DIR.
-pch_use() {
+# Runs COMPILER with the options that make it use the precompiled header of DIR, then ARGS
+# (each a word of its own, as a folder with blanks in its name is).
+with_pch() {
     pchdir=$(pch_dir "$1" "$2")
-    if is_clang "$1"; then
-        echo "-include-pch $pchdir/defproxies.h.pch"
+    compiler=$1
+    shift 2
+    if is_clang "$compiler"; then
+        "$compiler" -include-pch "$pchdir/defproxies.h.pch" "$@"
     else
-        echo "-I$pchdir -Winvalid-pch"
+        "$compiler" -I"$pchdir" -Winvalid-pch "$@"
     fi
 }
 
@@ -88,8 +91,7 @@ chunk)
             awk -v k="$k" -v n="$n" -v dir="$dir" '(NR - 1) % n == k { printf "#include \"%s/%s\"\n", dir, $0 }'
     } > "$unity"
     echo "$(($(wc -l < "$unity") - 1)) sources"
-    # shellcheck disable=SC2046
-    "$compiler" "$@" $(pch_use "$compiler" "$dir") -I"$dir" -c "$unity" -o /dev/null
+    with_pch "$compiler" "$dir" "$@" -I"$dir" -c "$unity" -o /dev/null
     ;;
 program)
     compiler=$1
@@ -107,8 +109,7 @@ program)
         done
     } > "$unity"
     [ $# -gt 0 ] && shift
-    # shellcheck disable=SC2046
-    "$compiler" $(pch_use "$compiler" "$dir") -I"$dir" "$unity" -o "$output" "$@"
+    with_pch "$compiler" "$dir" -I"$dir" "$unity" -o "$output" "$@"
     ;;
 *)
     echo "LibraryCheck.sh: unknown step $step" >&2

@@ -7,8 +7,8 @@
 // open). With --addin it registers the add-in library through its DllRegisterServer
 // (--register), loads and connects it, runs each COMMAND (a command name or its method name) in
 // order, disconnects the add-in and saves the project file when the add-in changed the project
-// (and had not saved it). Such a session holds the project's lock (ProjectLock): a second one
-// on the same project is refused while the first lasts.
+// (and had not saved it). Such a session, and a build, holds the project's lock (ProjectLock): a
+// second one on the same project is refused while the first lasts.
 // --script FILE acts in the dialogs the commands open, as a user would (format in UiScript.h).
 // --snapshot DIR puts a picture of every top-level window into DIR (made when missing) each time
 // a dialog opens or a page of one is shown: NNN-caption.png, numbered in order.
@@ -297,12 +297,13 @@ int main(int argc, char** argv) {
   }
 
   // An add-in session may change the project and the files beside it: it has the project to
-  // itself, from reading it to saving it.
+  // itself, from reading it to saving it. A build, which reads those files, is not made from
+  // what a session is still writing.
   devstudio::ProjectLock lock;
   std::shared_ptr<devstudio::Project> project;
   if (!options.projectPath.empty()) {
     std::string error;
-    if (!options.library.empty() && !lock.acquire(options.projectPath, error)) {
+    if ((!options.library.empty() || options.doBuild) && !lock.acquire(options.projectPath, error)) {
       std::cerr << "dshost: " << error << "\n";
       return 2;
     }
@@ -317,8 +318,8 @@ int main(int argc, char** argv) {
   int status = 0;
   if (!options.library.empty()) status = runAddIn(options, project, script.get());
   if (project) project->lock = nullptr;
-  lock.release();
   if (status == 0 && options.doBuild) status = build(*project);
+  lock.release();
   if (status == 0 && options.doExec) status = exec(*project, options.programArgs);
   ui::closeDisplay();
   return status;

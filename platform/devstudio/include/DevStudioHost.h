@@ -2,7 +2,8 @@
 // loads and connects an add-in library, keeps the commands and toolbar buttons it adds, runs
 // its commands through IDispatch, and journals what the add-in asked of it.
 //
-// Project file (text, UTF-8, one entry per line as "keyword value"; the value is the rest of
+// Project file (text, UTF-8, also read after a byte-order mark and in UTF-16 with one, as editors
+// on Windows save it; one entry per line as "keyword value"; the value is the rest of
 // the line after one blank, taken as it stands; blank lines and lines starting with '#' are
 // skipped):
 //
@@ -71,6 +72,8 @@ struct Project {
   std::string folder() const;
   // The form `files` holds a file name in.
   std::string normalName(const std::string& file) const;
+  // How the project file writes a name of `files`: relative to the folder when inside it.
+  std::string entryText(const std::string& name) const;
   // False when the file is already there, under any of its names.
   bool addFile(const std::string& file);
   bool removeFile(const std::string& file);

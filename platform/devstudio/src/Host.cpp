@@ -157,7 +157,9 @@ class BuildProjectObject : public HostObject<BuildProjectObject, IBuildProject> 
   HRESULT AddFile(BSTR file, VARIANT) override {
     std::lock_guard<std::recursive_mutex> lock(state_->mutex);
     const std::string path = com::fromBstr(file);
-    if (path.empty() || hasLineBreak(path) || path.find('\0') != std::string::npos) {
+    // A line break in the project's folder is no harm: the file is written relative to it.
+    if (path.empty() || path.find('\0') != std::string::npos ||
+        hasLineBreak(state_->project->entryText(state_->project->normalName(path)))) {
       return fail(E_INVALIDARG, "\"" + path + "\" is not a file name");
     }
     const bool added = state_->project->addFile(path);

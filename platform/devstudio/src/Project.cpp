@@ -1,5 +1,6 @@
 // The project model and its project file.
 #include "DevStudioHost.h"
+#include "Utf8.h"
 
 #include <algorithm>
 
@@ -73,14 +74,18 @@ bool Project::removeFile(const std::string& file) {
   return true;
 }
 
+std::string Project::entryText(const std::string& name) const {
+  const std::string inside = folder() == "/" ? std::string("/") : folder() + "/";
+  // A "$(" in the folder's own name is no variable: only the name below the folder may hold one.
+  const bool relative = name.size() > inside.size() && name.compare(0, inside.size(), inside) == 0 &&
+                        !holdsVariable(name.substr(inside.size()));
+  return relative ? name.substr(inside.size()) : name;
+}
+
 std::string Project::text() const {
   std::string out = "# dshost project file\n";
   if (fullNameGiven) out += "fullname " + fullName + "\n";
-  const std::string inside = folder() == "/" ? std::string("/") : folder() + "/";
-  for (const std::string& f : files) {
-    const bool relative = f.size() > inside.size() && f.compare(0, inside.size(), inside) == 0 && !holdsVariable(f);
-    out += "file " + (relative ? f.substr(inside.size()) : f) + "\n";
-  }
+  for (const std::string& f : files) out += "file " + entryText(f) + "\n";
   for (const Configuration& c : configurations) {
     out += "configuration " + c.name + "\n";
     for (const ToolSettings& t : c.tools) {
@@ -100,11 +105,25 @@ bool Project::load(const std::string& path, Project& project, std::string& error
             (S_ISDIR(st.st_mode) ? std::string("it is a folder") : std::strerror(errno));
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
     error = "Cannot read the project file " + path + ": " + std::strerror(errno);
     return false;
   }
+  std::ostringstream bytes;
+  bytes << file.rdbuf();
+  if (file.bad()) {
+    error = "Cannot read the project file " + path;
+    return false;
+  }
+  // An editor on Windows may start the file with a byte-order mark, and save it in UTF-16.
+  std::string text = bytes.str();
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+    text.erase(0, 3);
+  } else if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
+    text = kavrin::utf16BytesToUtf8(text.data() + 2, text.size() - 2, text[0] == '\xFF');
+  }
+  std::istringstream in(text);
   std::string line;
   int number = 0;
   const auto bad = [&](const std::string& why) {
@@ -136,10 +155,6 @@ bool Project::load(const std::string& path, Project& project, std::string& error
     } else {
       return bad("unknown entry \"" + keyword + "\"");
     }
-  }
-  if (in.bad()) {
-    error = "Cannot read the project file " + path;
-    return false;
   }
   return true;
 }

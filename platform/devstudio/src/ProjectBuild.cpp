@@ -109,6 +109,8 @@ struct Options {
   std::vector<std::string> folders;    // -L, -Wl,-rpath
   std::vector<std::string> libraries;  // -L of a library named with its folder, -l
   bool library = false;                // /dll
+  // The include and library folders to be looked for: each path, and how the note names it.
+  std::vector<std::pair<std::string, std::string>> namedFolders;
 };
 
 // The value of an option given as "/Xvalue" or "/X value".
@@ -120,6 +122,19 @@ bool optionValue(const std::vector<std::string>& ws, size_t& i, size_t nameLengt
   if (i + 1 >= ws.size()) return false;
   value = ws[++i];
   return true;
+}
+
+// " (cl.exe /I$(JAVA_HOME)/include)": the words first..last of a setting as written, where its
+// variables made them others.
+std::string asWritten(const ToolSettings& tool, const std::vector<std::string>& written,
+                      const std::vector<std::string>& expanded, size_t first, size_t last) {
+  std::string text;
+  bool differs = false;
+  for (size_t i = first; i <= last; ++i) {
+    text += " " + written[i];
+    differs = differs || written[i] != expanded[i];
+  }
+  return differs ? " (" + tool.tool + text + ")" : std::string();
 }
 
 bool isSystemLibrary(const std::string& name) {
@@ -140,6 +155,7 @@ bool readSettings(const Configuration& configuration, const VariableLookup& look
     }
     for (const std::string& setting : tool.settings) {
       std::vector<std::string> ws = words(setting);
+      const std::vector<std::string> written = ws;
       for (std::string& w : ws) {
         std::string expanded;
         if (!expand(w, lookup, expanded, error)) {
@@ -161,11 +177,14 @@ bool readSettings(const Configuration& configuration, const VariableLookup& look
           if (w.find('/') != std::string::npos) options.libraries.push_back("-L" + folderOf(w));
           options.libraries.push_back("-l" + name);
         } else if (compiler && option && (w[1] == 'I' || w[1] == 'D')) {
+          const size_t at = i;
           if (!optionValue(ws, i, 2, value)) {
             error = tool.tool + " setting \"" + setting + "\": " + w + " needs a value";
             return false;
           }
           options.compile.push_back(std::string("-") + w[1] + value);
+          if (w[1] == 'I')
+            options.namedFolders.emplace_back(value, "include folder " + value + asWritten(tool, written, ws, at, i));
         } else if (linker && option && strcasecmp(w.c_str() + 1, "dll") == 0) {
           options.library = true;
         } else if (linker && option && startsWithNoCase(w.substr(1), "libpath:")) {
@@ -176,6 +195,7 @@ bool readSettings(const Configuration& configuration, const VariableLookup& look
           }
           while (value.size() > 1 && value.back() == '/') value.pop_back();
           options.folders.push_back("-L" + value);
+          options.namedFolders.emplace_back(value, "library folder " + value + asWritten(tool, written, ws, i, i));
           options.folders.push_back("-Wl,-rpath," + value);
         } else {
           notes.push_back(tool.tool + " option " + w + " has no counterpart here: left out");
@@ -335,18 +355,32 @@ bool planBuild(const Project& project, const VariableLookup& lookup, BuildPlan& 
     return false;
   }
 
+  // A folder that has gone (a JDK removed or moved since JAVA_HOME was set) fails each source
+  // on its first include: the build says which setting names it.
+  for (const auto& named : options.namedFolders) {
+    const std::string& path = named.first;
+    struct stat st {};
+    if (stat((path[0] == '/' ? path : directory + "/" + path).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+      plan.notes.push_back("the " + named.second + " does not exist");
+  }
+
   const std::string folder = configurationFolder(project);
   plan.objects = directory + "/" + folder;
   std::set<std::string> taken;
   std::vector<std::string> objectFiles;
   std::map<std::string, std::vector<std::string>> stdafxUsers;  // by the name they include
   std::vector<std::string> runtimeUsers;
+  const std::string inside = project.folder() == "/" ? std::string("/") : project.folder() + "/";
   for (const std::string& file : project.files) {
+    // The folder's own name is taken as it is, a "$(" in it included; what is below it may name
+    // variables.
+    const bool below = file.compare(0, inside.size(), inside) == 0;
     std::string path;
-    if (!expand(file, lookup, path, error)) {
+    if (!expand(below ? file.substr(inside.size()) : file, lookup, path, error)) {
       error = project.path + ": file " + error;
       return false;
     }
+    if (below) path = inside + path;
     if (!endsWithNoCase(path, ".cpp")) continue;
     // The commands run in the project folder: what lies in it is named from there.
     if (path.compare(0, directory.size() + 1, directory + "/") == 0) path = path.substr(directory.size() + 1);

@@ -120,6 +120,9 @@ TEST_F(DsHostTest, ASecondSessionOnAnOpenProjectIsRefusedUntilTheFirstIsGone) {
             std::string::npos)
       << second.err;
   EXPECT_EQ(second.out.find("OnConnection"), std::string::npos) << "refused before the add-in is loaded";
+  const auto build = dshost({"--project", projectFile, "--build"});
+  EXPECT_EQ(build.exitCode, 2) << "no build of the files a session is writing";
+  EXPECT_NE(build.err.find("is open in another session"), std::string::npos) << build.err;
   // The same project under other names: a symbolic link to it, one to its folder, a hard link.
   const std::string other = dir->file("other");
   ASSERT_EQ(mkdir(other.c_str(), 0755), 0);

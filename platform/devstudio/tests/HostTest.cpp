@@ -177,6 +177,16 @@ TEST_F(HostTest, HostObjectsCheckWhatTheyAreGiven) {
   ASSERT_NE(build.GetInterfacePtr(), nullptr);
   EXPECT_EQ(build->AddFile(_bstr_t("two\nlines"), vtMissing), E_INVALIDARG);
   EXPECT_EQ(build->AddFile(_bstr_t(""), vtMissing), E_INVALIDARG);
+  {
+    // A line break in the project's own folder is no harm: its files are written relative to it.
+    auto odd = std::make_shared<devstudio::Project>();
+    odd->path = "/w/a\nb/App.dsp";
+    Host oddHost(odd);
+    IDispatchPtr oddActive;
+    ASSERT_EQ(oddHost.application()->get_ActiveProject(&oddActive), S_OK);
+    EXPECT_EQ(IBuildProjectPtr(oddActive)->AddFile(_bstr_t("/w/a\nb/x.cpp"), vtMissing), S_OK);
+    EXPECT_EQ(odd->text(), "# dshost project file\nfile x.cpp\n");
+  }
   IConfigurationsPtr configurations;
   ASSERT_EQ(build->get_Configurations(&configurations), S_OK);
   IConfigurationPtr c;

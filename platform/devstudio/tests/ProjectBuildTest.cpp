@@ -70,7 +70,13 @@ TEST(ProjectBuild, FilesAndTheFirstConfigurationsSettingsGiveTheCommands) {
   EXPECT_EQ(plan.notes, (std::vector<std::string>{"cl.exe option /W3 has no counterpart here: left out",
                                                   "kernel32.lib is a library of the Windows platform: left out",
                                                   "link.exe option /out:App.exe has no counterpart here: left out",
-                                                  "the settings of midl.exe are left out"}));
+                                                  "the settings of midl.exe are left out",
+                                                  "the include folder /opt/kav rin/include (cl.exe "
+                                                  "/I$(KAVRINVC6)\\include) does not exist",
+                                                  "the include folder C:/jdk/include (cl.exe /I $(JAVA_HOME)/include) "
+                                                  "does not exist",
+                                                  "the library folder /opt/kav rin/lib (link.exe "
+                                                  "/libpath:$(KAVRINVC6)\\lib\\) does not exist"}));
 }
 
 TEST(ProjectBuild, AMissingPrecompiledHeaderThatSourcesIncludeIsNoted) {
@@ -87,10 +93,10 @@ TEST(ProjectBuild, AMissingPrecompiledHeaderThatSourcesIncludeIsNoted) {
       "which may be empty; put one beside the project file";
   BuildPlan plan;
   std::string error;
+  std::filesystem::create_directory(dir.file("inc"));
   ASSERT_TRUE(devstudio::planBuild(project, variables({}), plan, error)) << error;
   EXPECT_EQ(plan.notes, std::vector<std::string>{note});
   // One in an include folder, or beside the sources, is found.
-  std::filesystem::create_directory(dir.file("inc"));
   platform_test::writeText(dir.file("inc/stdafx.h"), "");
   ASSERT_TRUE(devstudio::planBuild(project, variables({}), plan, error)) << error;
   EXPECT_TRUE(plan.notes.empty());
@@ -98,6 +104,24 @@ TEST(ProjectBuild, AMissingPrecompiledHeaderThatSourcesIncludeIsNoted) {
   platform_test::writeText(dir.file("stdafx.h"), "#pragma once\n");
   ASSERT_TRUE(devstudio::planBuild(project, variables({}), plan, error)) << error;
   EXPECT_TRUE(plan.notes.empty());
+}
+
+// A folder may be named "a$(X)b": its files are its own, written relative to it and built as they
+// are, while a name below it may still hold a variable.
+TEST(ProjectBuild, AProjectFolderWhoseNameHoldsDollarParenIsNoVariable) {
+  platform_test::TempDir dir;
+  const std::string folder = dir.file("a$(X)b");
+  std::filesystem::create_directory(folder);
+  platform_test::writeText(folder + "/App.dsp", "file main.cpp\nfile $(GEN)/g.cpp\n");
+  Project project;
+  std::string error;
+  ASSERT_TRUE(Project::load(folder + "/App.dsp", project, error)) << error;
+  EXPECT_EQ(project.text(), "# dshost project file\nfile main.cpp\nfile $(GEN)/g.cpp\n");
+  BuildPlan plan;
+  ASSERT_TRUE(devstudio::planBuild(project, variables({{"X", "x"}, {"GEN", "gen"}}), plan, error)) << error;
+  ASSERT_EQ(plan.compiles.size(), 2u);
+  EXPECT_EQ(plan.compiles[0][4], "main.cpp");
+  EXPECT_EQ(plan.compiles[1][4], "gen/g.cpp");
 }
 
 // Sources that use the runtime library in a project that does not link it: the failed link says

@@ -50,6 +50,23 @@ TEST(ProjectFile, ReadsEntriesAndWritesThemBack) {
   EXPECT_EQ(platform_test::readText(path).find("fullname"), std::string::npos) << "a default full name is not written";
 }
 
+// Notepad on Windows starts a saved file with a byte-order mark, and "Unicode" is UTF-16.
+TEST(ProjectFile, AFileWithAByteOrderMarkIsRead) {
+  platform_test::TempDir dir;
+  const std::string entries = "# made on Windows\r\nfile /src/\xC3\xBC.cpp\r\n";
+  std::string utf16 = "\xFF\xFE";
+  for (const char16_t unit : std::u16string(u"# made on Windows\r\nfile /src/\u00FC.cpp\r\n")) {
+    utf16 += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+  }
+  for (const std::string& text : {"\xEF\xBB\xBF" + entries, utf16}) {
+    platform_test::writeText(dir.file("App.dsp"), text);
+    Project p;
+    std::string error;
+    ASSERT_TRUE(Project::load(dir.file("App.dsp"), p, error)) << error;
+    EXPECT_EQ(p.files, std::vector<std::string>{"/src/\xC3\xBC.cpp"});
+  }
+}
+
 // A project copied or moved with its folder is whole: the files inside it are written relative to
 // it. A relative and a full name of one file are one entry; files written by their full names
 // load as they stand.

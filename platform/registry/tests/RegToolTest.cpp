@@ -2,6 +2,11 @@
 #include "RegistryTestSupport.h"
 #include "Utf8.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+
 using platform_test::readText;
 using platform_test::run;
 using platform_test::RunResult;
@@ -209,4 +214,12 @@ TEST_F(RegTool, FailuresExitWithOneAndAMessage) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("line 3"), std::string::npos) << r.err;
   EXPECT_EQ(readText(file()), "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\X\n");
+
+  // So is one that cannot be read at all.
+  std::remove(file().c_str());
+  ASSERT_EQ(mkdir(file().c_str(), 0755), 0);
+  r = reg({"query", "HKCU\\Environment"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("cannot read registry file " + file() + ": Is a directory"), std::string::npos) << r.err;
+  rmdir(file().c_str());
 }

@@ -36,11 +36,13 @@ std::string upper(std::string s) {
 }
 
 std::string errorText(LONG rc) {
+  // A registry file that cannot be read or written is named, whatever the code says.
+  const std::string file = registry::lastFileError();
   switch (rc) {
     case ERROR_FILE_NOT_FOUND:
       return "The system was unable to find the specified registry key or value.";
     case ERROR_ACCESS_DENIED:
-      return "Access is denied.";
+      return file.empty() ? "Access is denied." : "Access is denied: " + file;
     case ERROR_KEY_DELETED:
       return "The key was deleted.";
     case ERROR_BADDB:

@@ -20,7 +20,8 @@
 //   # ...               a comment; blank lines are skipped
 //
 // TEXT is the rest of the line (double quotes around it are taken off). "$(VAR)" in a line is
-// the environment variable VAR, which must be set. A control that is
+// the environment variable VAR, which must be set, as it is: blanks and double quotes in its value
+// neither split a PATH nor end a FIELD. A control that is
 // missing, hidden or disabled makes its line fail; so does a check box that does not take the
 // check, and a message box with an error icon that no `answer` line answered. The first failure
 // stops the session: the dialogs still open are closed as by their close box. Lines at the top

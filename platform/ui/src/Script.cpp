@@ -460,10 +460,6 @@ bool parseArgs(const Verb& verb, const std::string& rest, std::vector<std::strin
         return false;
       }
       args.push_back(text);
-      if (verb.action == doAnswer && buttonId(text) == 0) {
-        error = quoted(text) + " is no message box button (OK, Cancel, Abort, Retry, Ignore, Yes, No)";
-        return false;
-      }
       return true;
     }
     case Shape::Words:
@@ -629,29 +625,28 @@ bool Script::parse(const std::string& text, const std::string& name, Script& scr
     ++number;
     if (!raw.empty() && raw.back() == '\r') raw.pop_back();
     if (trim(raw).empty() || trim(raw)[0] == '#') continue;
-    std::string lineText;
+    const std::string lineText = trim(raw);
     std::string why;
-    if (raw.find('\0') != std::string::npos) {
-      why = "the line holds a NUL byte";
-    } else if (expandVariables(trim(raw), lineText, why)) {
-      lineText = trim(lineText);
-    }
-    if (!why.empty()) {
-      error = name + ":" + std::to_string(number) + ": " + why;
-      return false;
-    }
     Line line;
     line.number = number;
-    line.text = lineText;
     const size_t blank = lineText.find_first_of(" \t");
     line.verb = lineText.substr(0, blank);
     const std::string rest = blank == std::string::npos ? std::string() : trim(lineText.substr(blank));
     const Verb* verb = findVerb(line.verb);
-    if (verb == nullptr) {
+    if (raw.find('\0') != std::string::npos) {
+      why = "the line holds a NUL byte";
+    } else if (verb == nullptr) {
       why = "unknown action " + quoted(line.verb) +
             " (page, click, check, uncheck, select, type, file, folder, answer, wait, expect)";
-    } else {
-      parseArgs(*verb, rest, line.args, why);
+    } else if (parseArgs(*verb, rest, line.args, why) && expandVariables(lineText, line.text, why)) {
+      // A variable stands for its value as it is: blanks and quotes in a path keep it one word.
+      for (std::string& arg : line.args) {
+        std::string value;
+        if (!expandVariables(arg, value, why)) break;
+        arg = value;
+      }
+      if (why.empty() && verb->action == doAnswer && buttonId(line.args.front()) == 0)
+        why = quoted(line.args.front()) + " is no message box button (OK, Cancel, Abort, Retry, Ignore, Yes, No)";
     }
     if (!why.empty()) {
       error = name + ":" + std::to_string(number) + ": " + why;

@@ -175,7 +175,7 @@ class ScriptTest : public ::testing::Test {
 };
 
 TEST_F(ScriptTest, MalformedLinesAreRefusedBeforeAnythingRuns) {
-  setenv("KAVRIN_SCRIPT_TEST_JAR", "/tmp/x.jar", 1);
+  setenv("KAVRIN_SCRIPT_TEST_JAR", "/tmp/a \"b\" c.jar", 1);  // a value is one word, as it is
   unsetenv("KAVRIN_SCRIPT_TEST_UNSET");
   const ScriptCase cases[] = {
       {"# comment\n\npress OK\n", "s:3: unknown action \"press\""},
@@ -200,7 +200,7 @@ TEST_F(ScriptTest, MalformedLinesAreRefusedBeforeAnythingRuns) {
   ASSERT_EQ(script.lines().size(), 2u);
   EXPECT_EQ(script.lines()[0].args, (std::vector<std::string>{"Home dir:", "a b"}));
   EXPECT_EQ(script.lines()[1].number, 2);
-  EXPECT_EQ(script.lines()[1].args, (std::vector<std::string>{"/tmp/x.jar", "c d.jar"}));
+  EXPECT_EQ(script.lines()[1].args, (std::vector<std::string>{"/tmp/a \"b\" c.jar", "c d.jar"}));
   EXPECT_FALSE(ui::Script::load("/nonexistent/script.txt", script, error));
   EXPECT_NE(error.find("/nonexistent/script.txt"), std::string::npos) << error;
 }

@@ -208,7 +208,8 @@ bool fileExists(const std::string& path);
 bool isDirectory(const std::string& path);
 // The full, normal name of `path`: a relative one taken from `folder` (the current folder when
 // empty), then ".", ".." and doubled '/' resolved by the names alone (links are not followed), no
-// '/' at the end but for "/" itself. Two names of one file in one folder come out the same.
+// '/' at the end but for "/" itself. Two names of one file in one folder come out the same. A
+// name with a drive letter ("C:\src\a.cpp", written on Windows) is a full one: "C:/src/a.cpp".
 std::string fullPathName(const std::string& path, const std::string& folder = std::string());
 // Names (not paths) of the entries of `folder` whose names end with `suffix`, case ignored,
 // sorted; dangling links skipped. An empty suffix lists every entry except "." and "..".

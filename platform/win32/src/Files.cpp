@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -224,6 +225,17 @@ bool isDirectory(const std::string& path) {
 }
 
 std::string fullPathName(const std::string& path, const std::string& folder) {
+  // A name with a drive letter (C:\src, C:/src), from a file written on Windows, is a full name
+  // there and names no file here: it stays one, with '/', not a folder "C:" of `folder`.
+  const bool drive = path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+                     (path.size() == 2 || path[2] == '/' || path[2] == '\\');
+  if (drive) {
+    std::string name = path;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    std::string normal = std::filesystem::path(name).lexically_normal().string();
+    while (normal.size() > 3 && normal.back() == '/') normal.pop_back();
+    return normal;
+  }
   std::filesystem::path full(path);
   if (full.is_relative()) {
     std::error_code error;
