@@ -4,6 +4,7 @@
 // the shared files, and logs the classes it cannot process.
 #include "AddinTestSupport.h"
 #include "ClassRepository.h"
+#include "ComServer.h"
 #include "DevStudioHost.h"
 #include "GenerationLog.h"
 #include "GenerationRun.h"
@@ -146,6 +147,45 @@ TEST_F(GenerateTest, AClassNameWithALineBreakNamesTheFilesTheGeneratorWrites) {
             (std::vector<std::string>{projectDir + "a_BJNIProxy.h", projectDir + "a_BJNIProxy.cpp",
                                       projectDir + "bad_u000anameJNIProxy.h", projectDir + "bad_u000anameJNIProxy.cpp",
                                       projectDir + "c_DJNIProxy.h", projectDir + "c_DJNIProxy.cpp"}));
+}
+
+// The host's project, refusing one file as a project under source control can.
+class RefusingProject : public com::DispatchObject<RefusingProject, IBuildProject> {
+ public:
+  RefusingProject(IBuildProject* inner, std::string refused) : inner_(inner), refused_(std::move(refused)) {}
+  static const com::DispatchMethod<RefusingProject>* dispatchMethods() {
+    static const com::DispatchMethod<RefusingProject> none[] = {{nullptr, 0, nullptr}};
+    return none;
+  }
+  HRESULT get_FullName(BSTR* name) override { return inner_->get_FullName(name); }
+  HRESULT AddFile(BSTR file, VARIANT reserved) override {
+    if (com::fromBstr(file) == refused_) return com::reportError(E_ACCESSDENIED, "The project is read-only");
+    return inner_->AddFile(file, reserved);
+  }
+  HRESULT RemoveFile(BSTR file, VARIANT reserved) override { return inner_->RemoveFile(file, reserved); }
+  HRESULT get_Configurations(IConfigurations** c) override { return inner_->get_Configurations(c); }
+  HRESULT get_FileCount(LONG* count) override { return inner_->get_FileCount(count); }
+  HRESULT FileName(LONG index, BSTR* file) override { return inner_->FileName(index, file); }
+  HRESULT Save() override { return inner_->Save(); }
+
+ private:
+  IBuildProjectPtr inner_;
+  std::string refused_;
+};
+
+// A file the project refuses is not counted added: the closing message names it and why.
+TEST_F(GenerateTest, AFileTheProjectRefusesIsNamedWithItsReason) {
+  const std::string refused = projectDir + "a_BJNIProxy.cpp";
+  IBuildProjectPtr refusing(new RefusingProject(buildProject, refused));
+  projectintegration::NotAdded notAdded;
+  projectintegration::addClassFiles(refusing, projectDir, {{CString("a.B"), ClassSettings()}}, names(), added, nullptr,
+                                    nullptr, &notAdded);
+  projectintegration::addSharedFilesAndToolSettings(refusing, projectDir, added, nullptr, nullptr, &notAdded);
+  EXPECT_EQ(project->files.size(), 3u);
+  EXPECT_EQ(added.count(refused), 0u);
+  EXPECT_EQ(projectintegration::notAddedMessage(notAdded),
+            "1 generated file was written but the project refused to add it; Generate left out of the project:\n" +
+                refused + " (The project is read-only)");
 }
 
 // The files of the last build that the new one does not write leave the project (the user's own files

@@ -73,6 +73,9 @@ class CJvmListPage : public CDialog, public InvokeLaterJob {
   // made).
   bool m_bSettingsUnreadable;
   std::string m_settingsCopy;
+  // The JDK folder the user was last told is not made JAVA_HOME (globalsettings::javaHomeRefusal):
+  // each job that keeps JAVA_HOME for it says so no more.
+  std::string m_javaHomeKeptFor;
 
  protected:
   BOOL OnInitDialog() override;

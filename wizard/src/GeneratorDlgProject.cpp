@@ -139,12 +139,15 @@ std::string CGeneratorDlg::FinishGeneration(IBuildProject* project, const std::s
     ClassNameSet classes, interfaces, delegators;
     const projectintegration::BuildNames build{&classes, &interfaces, &delegators};
     projectintegration::FileSet added;
+    projectintegration::NotAdded notAdded;
     if (!m_classSettings.empty()) {
       // A file the run did not write would only break the project's build.
       projectintegration::addClassFiles(project, directory, m_classSettings, build, added, &outcome.written,
-                                        &notWritten);
-      projectintegration::addSharedFilesAndToolSettings(project, directory, added, &outcome.written, &notWritten);
+                                        &notWritten, &notAdded);
+      projectintegration::addSharedFilesAndToolSettings(project, directory, added, &outcome.written, &notWritten,
+                                                        &notAdded);
     }
+    if (!notAdded.empty()) problems.push_back(projectintegration::notAddedMessage(notAdded));
     projectintegration::removeStaleFiles(project, directory, lastBuild(*this), added);
     m_lastBuildClasses.swap(classes);
     m_lastBuildInterfaces.swap(interfaces);

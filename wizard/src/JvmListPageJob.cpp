@@ -103,10 +103,13 @@ void CJvmListPage::RunJob() {
   }
   if (!m_bStop) {
     // Remove stays for a user-defined JVM's row only; the JVM's JDK becomes JAVA_HOME. A JVM
-    // without a JDK (none chosen yet) leaves the user's JAVA_HOME as it is.
+    // without a JDK (none chosen yet) leaves the user's JAVA_HOME as it is, and so does one whose
+    // JDK cannot be a folder here (settings copied from another machine).
     const int selected = m_jvmList.GetNextItem(-1, LVNI_SELECTED);
     m_btnRemove.EnableWindow(selected >= 0 && IsUserDefined(RowText(selected, 0, 1024)) ? TRUE : FALSE);
-    const bool setJavaHome = !m_currentJvm.strJDKPath.empty();
+    const std::string refusal =
+        m_currentJvm.strJDKPath.empty() ? std::string() : globalsettings::javaHomeRefusal(m_currentJvm.strJDKPath);
+    const bool setJavaHome = !m_currentJvm.strJDKPath.empty() && refusal.empty();
     if (setJavaHome) globalsettings::setProcessJavaHome(m_currentJvm.strJDKPath);
     if (m_pProgressBar != nullptr) {
       m_pProgressBar->SetPos(0);
@@ -117,6 +120,13 @@ void CJvmListPage::RunJob() {
     m_btnAdd.EnableWindow(TRUE);
     m_btnEdit.EnableWindow(TRUE);
     EnableWizardControls();
+    if (!refusal.empty() && m_javaHomeKeptFor != m_currentJvm.strJDKPath) {
+      m_javaHomeKeptFor = m_currentJvm.strJDKPath;
+      const std::string text = "The JDK folder " + m_currentJvm.strJDKPath + " of the current JVM " +
+                               m_currentJvm.strName + " " + refusal +
+                               ": JAVA_HOME is left as it is. Edit the JVM to give its JDK folder on this machine.";
+      MessageBox(text.c_str(), "KAVRIN Add-In", MB_OK | MB_ICONWARNING);
+    }
     std::string problem;
     if (setJavaHome && !globalsettings::setUserJavaHome(m_currentJvm.strJDKPath, problem)) {
       const std::string text = "Cannot set environment variables!" + (problem.empty() ? "" : "\n" + problem);

@@ -177,6 +177,33 @@ TEST_F(JvmListPageJobTest, WithoutAJdkTheJobLeavesJavaHomeAsItIs) {
   EXPECT_TRUE(messageBoxTexts("Error").empty());
 }
 
+// Settings copied from another machine: a JDK on a drive names no folder here, and one not there
+// would replace a JAVA_HOME that is; the page leaves JAVA_HOME as it was, saying so once.
+TEST_F(JvmListPageJobTest, AJdkFolderNotHereLeavesJavaHomeAsItIsAndSaysSoOnce) {
+  writeSettings(JvmDefinition{"JDK13", "C:\\jdk1.3\\jre", "C:\\jdk1.3", {}, {}}, "");
+  open();
+  EXPECT_EQ(processJavaHome(), "/before");
+  EXPECT_EQ(userJavaHome(), "<none>");
+  const std::vector<std::string> told = messageBoxTexts("KAVRIN Add-In");
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_NE(told[0].find("C:\\jdk1.3 of the current JVM JDK13"), std::string::npos) << told[0];
+  ASSERT_TRUE(host.page.StartJob());
+  ASSERT_TRUE(host.waitForJob());
+  EXPECT_EQ(messageBoxTexts("KAVRIN Add-In").size(), 1u) << "told once";
+
+  // A JDK folder that is not there does not replace a JAVA_HOME that is.
+  host.page.m_currentJvm = jdk;
+  ASSERT_TRUE(host.page.StartJob());
+  ASSERT_TRUE(host.waitForJob());
+  EXPECT_EQ(userJavaHome(), kavrin_test::kJdkHome);
+  host.page.m_currentJvm.strJDKPath = "/gone/jdk";
+  ASSERT_TRUE(host.page.StartJob());
+  ASSERT_TRUE(host.waitForJob());
+  EXPECT_EQ(userJavaHome(), kavrin_test::kJdkHome);
+  EXPECT_EQ(processJavaHome(), kavrin_test::kJdkHome);
+  EXPECT_EQ(messageBoxTexts("KAVRIN Add-In").size(), 2u);
+}
+
 TEST_F(JvmListPageJobTest, AUserKeyThatCannotBeWrittenIsReportedNamingTheRegistryFile) {
   ASSERT_EQ(RegDeleteTree(HKEY_CURRENT_USER, "Environment"), ERROR_SUCCESS);
   writeSettings(jdk, "");

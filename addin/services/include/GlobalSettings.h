@@ -62,6 +62,11 @@ void resetModules(const std::string& jreHome, const std::set<std::string>& added
 // settings whether its class file is missing and whether it declares native methods.
 void recheckClass(ClassRepository& repository, const std::string& dottedName, ClassSettings& settings);
 
+// Why `jdkHome` is not to become JAVA_HOME, "" when it may: a path written on Windows (a drive
+// letter, "C:\jdk1.3", or a backslash) names no folder here, and a folder that does not exist
+// would replace the user's JAVA_HOME (HKEY_CURRENT_USER\Environment) whose folder does.
+std::string javaHomeRefusal(const std::string& jdkHome);
+
 // Sets JAVA_HOME in the process and tells every top-level window that the environment changed
 // (WM_SETTINGCHANGE "Environment", 500 ms, hung windows skipped).
 void setProcessJavaHome(const std::string& jdkHome);

@@ -13,6 +13,7 @@
 #include "DevStudio.h"
 #include "ProjectModel.h"
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -36,6 +37,8 @@ struct BuildNames {
 
 // Paths of files in the project, as Generate adds them.
 typedef std::set<std::string> FileSet;
+// Files the project refused to add, each with the project's reason.
+typedef std::map<std::string, std::string> NotAdded;
 
 std::string projectDirectory(const std::string& projectFullName);
 // directory + the generated files' stem of the dotted name (generatedFileStem: '.' made '_') + suffix
@@ -56,15 +59,20 @@ void deletePreviousOutputs(const std::string& directory, const BuildNames& lastB
 // For every class, in order: records it as an interface implementation or a proxy, and as a
 // delegator when one is asked for, and adds the header and source of each to the project and to
 // `added`. With `written` (the files the run wrote whole), a file not in it is not added but
-// goes to `notWritten`. A COM error around one file is dropped and the next file follows.
+// goes to `notWritten`. A file the project refuses (AddFile fails) is not in `added`: it goes to
+// `notAdded` with the project's reason, and the next file follows.
 void addClassFiles(IBuildProject* project, const std::string& directory, const ClassSettingsMap& classes,
                    const BuildNames& build, FileSet& added, const FileSet* written = nullptr,
-                   FileSet* notWritten = nullptr);
+                   FileSet* notWritten = nullptr, NotAdded* notAdded = nullptr);
 // Adds "defproxies.h" and "defproxies.cpp" (to `added` too; with `written`, as addClassFiles),
 // then the four tool settings to every configuration. Raises `_com_error` when the project or a
 // configuration fails.
 void addSharedFilesAndToolSettings(IBuildProject* project, const std::string& directory, FileSet& added,
-                                   const FileSet* written = nullptr, FileSet* notWritten = nullptr);
+                                   const FileSet* written = nullptr, FileSet* notWritten = nullptr,
+                                   NotAdded* notAdded = nullptr);
+// What the closing message of a Generate says of the files the project refused: how many, then
+// each on a line of its own with the reason; empty when there are none.
+std::string notAddedMessage(const NotAdded& notAdded);
 // Takes out of the project the files that the new build, which added `added`, does not write:
 // those of the last build (a class no longer selected, a proxy that became an implementation,
 // the shared files when nothing is generated), every other generated file of the directory that

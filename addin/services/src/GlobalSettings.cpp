@@ -3,6 +3,9 @@
 #include "ClassRepository.h"
 #include "JavaImage.h"
 #include "Registry.h"
+#include "Win32.h"
+
+#include <cctype>
 
 namespace globalsettings {
 
@@ -154,6 +157,25 @@ void recheckClass(ClassRepository& repository, const std::string& dottedName, Cl
   const antlr::RefAST tree = repository.loadClass(dottedName, settings.strClassPath);
   settings.bMissingBytecode = !tree;
   settings.bHasNativeMethods = tree ? repository.hasNativeMethods() : false;
+}
+
+std::string javaHomeRefusal(const std::string& jdkHome) {
+  const bool drive = jdkHome.size() >= 2 && std::isalpha(static_cast<unsigned char>(jdkHome[0])) && jdkHome[1] == ':';
+  if (drive || jdkHome.find('\\') != std::string::npos) return "is a Windows path, not a folder here";
+  if (win32::isDirectory(jdkHome)) return std::string();
+  std::string current;
+  HKEY key = nullptr;
+  if (RegOpenKeyEx(HKEY_CURRENT_USER, kUserEnvironmentKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    char value[4096] = {};
+    DWORD size = sizeof value - 1;
+    DWORD type = 0;
+    if (RegQueryValueEx(key, kJavaHome, nullptr, &type, reinterpret_cast<LPBYTE>(value), &size) == ERROR_SUCCESS &&
+        type == REG_SZ)
+      current = value;
+    RegCloseKey(key);
+  }
+  if (current.empty() || !win32::isDirectory(current)) return std::string();
+  return "does not exist, and JAVA_HOME names " + current + ", which does";
 }
 
 void setProcessJavaHome(const std::string& jdkHome) {

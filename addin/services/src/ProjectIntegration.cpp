@@ -44,18 +44,21 @@ struct Adding {
   FileSet& added;
   const FileSet* written;
   FileSet* notWritten;
+  NotAdded* notAdded;
 };
 
-// One AddFile in its own guard: a COM error is dropped. The build writes the file all the same.
+// One AddFile; a file the project refuses goes to `notAdded` with the project's reason, and the
+// next file follows.
 void addFile(IBuildProject* project, const std::string& path, const Adding& adding) {
   if (adding.written && adding.written->count(path) == 0) {
     if (adding.notWritten) adding.notWritten->insert(path);
     return;
   }
-  adding.added.insert(path);
   try {
-    project->AddFile(_bstr_t(path), vtMissing);
-  } catch (const _com_error&) {
+    com::check(project->AddFile(_bstr_t(path), vtMissing));
+    adding.added.insert(path);
+  } catch (const _com_error& error) {
+    if (adding.notAdded) (*adding.notAdded)[path] = com::describe(error);
   }
 }
 
@@ -164,8 +167,9 @@ void deletePreviousOutputs(const std::string& directory, const BuildNames& lastB
 }
 
 void addClassFiles(IBuildProject* project, const std::string& directory, const ClassSettingsMap& classes,
-                   const BuildNames& build, FileSet& added, const FileSet* written, FileSet* notWritten) {
-  const Adding adding{added, written, notWritten};
+                   const BuildNames& build, FileSet& added, const FileSet* written, FileSet* notWritten,
+                   NotAdded* notAdded) {
+  const Adding adding{added, written, notWritten, notAdded};
   // The names the run gives the files.
   const GenerationFiles files = generationrun::generationFiles(classes);
   for (const auto& entry : classes) {
@@ -186,8 +190,8 @@ void addClassFiles(IBuildProject* project, const std::string& directory, const C
 }
 
 void addSharedFilesAndToolSettings(IBuildProject* project, const std::string& directory, FileSet& added,
-                                   const FileSet* written, FileSet* notWritten) {
-  const Adding adding{added, written, notWritten};
+                                   const FileSet* written, FileSet* notWritten, NotAdded* notAdded) {
+  const Adding adding{added, written, notWritten, notAdded};
   addFile(project, directory + kDefProxiesHeader, adding);
   addFile(project, directory + kDefProxiesSource, adding);
   IConfigurationsPtr configurations;
@@ -201,6 +205,15 @@ void addSharedFilesAndToolSettings(IBuildProject* project, const std::string& di
       configuration->AddToolSettings(_bstr_t(setting.tool), _bstr_t(setting.setting), vtMissing);
     }
   }
+}
+
+std::string notAddedMessage(const NotAdded& notAdded) {
+  if (notAdded.empty()) return std::string();
+  std::string text = std::to_string(notAdded.size()) + " generated file" + (notAdded.size() == 1 ? " was" : "s were") +
+                     " written but the project refused to add " + (notAdded.size() == 1 ? "it" : "them") +
+                     "; Generate left out of the project:";
+  for (const auto& entry : notAdded) text += "\n" + entry.first + " (" + entry.second + ")";
+  return text;
 }
 
 void removeStaleFiles(IBuildProject* project, const std::string& directory, const BuildNames& lastBuild,

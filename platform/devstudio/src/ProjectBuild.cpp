@@ -335,6 +335,20 @@ bool isFile(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// The name of a file the generator add-in writes into a project: a class's proxy, implementation
+// or delegator (".h", ".cpp"), or the shared defproxies.h and defproxies.cpp.
+bool isGeneratedName(const std::string& path) {
+  const std::string name = path.substr(path.rfind('/') + 1);
+  if (name == "defproxies.h" || name == "defproxies.cpp") return true;
+  for (const char* suffix : {"JNIProxy", "JNIImpl", "JNIDelegator"}) {
+    for (const char* extension : {".h", ".cpp"}) {
+      const std::string end = std::string(suffix) + extension;
+      if (name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0) return true;
+    }
+  }
+  return false;
+}
+
 std::string programOf(const Project& project) {
   const std::string projectFile = absolutePath(project.path);
   return folderOf(projectFile) + "/" + stem(projectFile);
@@ -370,6 +384,7 @@ bool planBuild(const Project& project, const VariableLookup& lookup, BuildPlan& 
   std::vector<std::string> objectFiles;
   std::map<std::string, std::vector<std::string>> stdafxUsers;  // by the name they include
   std::vector<std::string> runtimeUsers;
+  std::vector<std::string> missingGenerated;  // listed, not on disk: a Generate that did not end
   const std::string inside = project.folder() == "/" ? std::string("/") : project.folder() + "/";
   for (const std::string& file : project.files) {
     // The folder's own name is taken as it is, a "$(" in it included; what is below it may name
@@ -381,6 +396,10 @@ bool planBuild(const Project& project, const VariableLookup& lookup, BuildPlan& 
       return false;
     }
     if (below) path = inside + path;
+    if (isGeneratedName(path) && !isFile(path[0] == '/' ? path : directory + "/" + path)) {
+      const bool inFolder = path.compare(0, directory.size() + 1, directory + "/") == 0;
+      missingGenerated.push_back(inFolder ? path.substr(directory.size() + 1) : path);
+    }
     if (!endsWithNoCase(path, ".cpp")) continue;
     // The commands run in the project folder: what lies in it is named from there.
     if (path.compare(0, directory.size() + 1, directory + "/") == 0) path = path.substr(directory.size() + 1);
@@ -395,6 +414,15 @@ bool planBuild(const Project& project, const VariableLookup& lookup, BuildPlan& 
     compile.insert(compile.end(), options.compile.begin(), options.compile.end());
     plan.compiles.push_back(compile);
     objectFiles.push_back(object);
+  }
+  // Each would fail on its own with "No such file": the build says once what they are.
+  if (!missingGenerated.empty()) {
+    const std::string which = missingGenerated.size() == 1
+                                  ? "the generated file " + missingGenerated.front() + " is"
+                                  : std::to_string(missingGenerated.size()) + " generated files (" +
+                                        missingGenerated.front() + " and more) are";
+    plan.notes.push_back(which + " listed in the project but missing: Generate writes " +
+                         (missingGenerated.size() == 1 ? "it" : "them") + " again");
   }
   if (plan.compiles.empty()) {
     error = "The project " + project.path + " has no .cpp file to build";

@@ -106,6 +106,18 @@ TEST(ProjectBuild, AMissingPrecompiledHeaderThatSourcesIncludeIsNoted) {
   EXPECT_TRUE(plan.notes.empty());
 }
 
+// A Generate that did not end leaves its files listed and gone: the build says so once.
+TEST(ProjectBuild, GeneratedFilesListedButMissingAreNotedOnce) {
+  platform_test::TempDir dir;
+  platform_test::writeText(dir.file("main.cpp"), "int main() { return 0; }\n");
+  const Project project = load(dir, "file main.cpp\nfile AJNIProxy.h\nfile AJNIProxy.cpp\nfile defproxies.cpp\n");
+  BuildPlan plan;
+  std::string error;
+  ASSERT_TRUE(devstudio::planBuild(project, variables({}), plan, error)) << error;
+  EXPECT_EQ(plan.notes, std::vector<std::string>{"3 generated files (AJNIProxy.h and more) are listed in the project "
+                                                 "but missing: Generate writes them again"});
+}
+
 // A folder may be named "a$(X)b": its files are its own, written relative to it and built as they
 // are, while a name below it may still hold a variable.
 TEST(ProjectBuild, AProjectFolderWhoseNameHoldsDollarParenIsNoVariable) {

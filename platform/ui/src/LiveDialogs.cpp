@@ -419,9 +419,11 @@ bool liveBrowse(const LiveBrowse& request, std::vector<std::string>& chosen, int
   t.cx = 290;
   t.cy = request.folders ? 186 : 200;
   const bool files = !request.folders;
+  // Up comes before the label: the label's mnemonic goes to the next control that takes the
+  // focus, the folder's list, and Tab still visits Up first.
+  t.controls.push_back(control(kUpId, WC_BUTTON, "Up", 263, 5, 20, 14, WS_TABSTOP | BS_PUSHBUTTON));
   t.controls.push_back(control(IDC_STATIC, WC_STATIC, files ? "Look &in:" : "Folder:", 7, 8, 40, 8, SS_LEFT));
   t.controls.push_back(control(kFolderId, WC_STATIC, "", 50, 8, 210, 8, SS_LEFT | SS_LEFTNOWORDWRAP));
-  t.controls.push_back(control(kUpId, WC_BUTTON, "Up", 263, 5, 20, 14, WS_TABSTOP | BS_PUSHBUTTON));
   t.controls.push_back(control(kListId, WC_LISTVIEW, "", 7, 22, 276, 110,
                                WS_TABSTOP | WS_BORDER | LVS_REPORT | (files && request.several ? 0u : LVS_SINGLESEL) |
                                    LVS_SHOWSELALWAYS | LVS_NOSORTHEADER,

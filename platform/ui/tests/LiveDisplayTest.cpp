@@ -3,6 +3,7 @@
 #include "UiTestSupport.h"
 #include "VirtualDisplay.h"
 #include "LivePerson.h"
+#include "CommDlg.h"
 
 #include <poll.h>
 
@@ -346,6 +347,30 @@ TEST_F(LiveDisplayTest, MessageBoxesAndTheFolderBrowserAreDialogsThePersonAnswer
   ILFree(chosen);
   std::filesystem::remove_all(pattern);
   EXPECT_EQ(ui::messageBoxRecords().size(), 1u) << "AfxMessageBox's box is recorded as answered by the person";
+}
+
+// Alt+I goes where "Look in" points, the folder's list: End picks its last file, Enter opens it.
+TEST_F(LiveDisplayTest, LookInsMnemonicGivesTheFocusToTheFolderList) {
+  char pattern[] = "/tmp/kavrinliveXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  for (const char* name : {"/a.txt", "/b.txt"}) kavrin_test::writeFile(std::string(pattern) + name, "");
+  auto act = [&](Person& p) {
+    ASSERT_TRUE(p.focused(p.find("Open a file")));
+    p.keyWith(XK_Alt_L, XK_i);
+    p.key(XK_End);
+    p.key(XK_Return);
+  };
+  char file[MAX_PATH] = {0};
+  OPENFILENAME ofn{};
+  ofn.lpstrFile = file;
+  ofn.nMaxFile = MAX_PATH;
+  ofn.lpstrInitialDir = pattern;
+  ofn.lpstrTitle = "Open a file";
+  BOOL opened = FALSE;
+  whileThePersonActs(act, [&] { opened = GetOpenFileName(&ofn); });
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(std::string(file), std::string(pattern) + "/b.txt");
+  std::filesystem::remove_all(pattern);
 }
 
 TEST_F(LiveDisplayTest, AWorkersMessageBoxShowsOverItsOwnerUntilAnsweredAndThenLeavesTheScreen) {
