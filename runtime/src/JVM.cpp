@@ -49,6 +49,9 @@ typedef jint(JNICALL* GetCreatedJavaVMsFn)(JavaVM** vms, jsize size, jsize* coun
 std::mutex gNoteMutex;
 std::string gClassPathNote;
 
+// Set once a VM of this process was destroyed: JDK 1.2 and later VMs cannot be created again.
+std::atomic<bool> gVmDestroyed{false};
+
 // The VM reads the names of its options in the encoding of the locale the environment gives
 // (LANG, LC_ALL): in the C locale, ASCII, a class path entry with other letters names a file that
 // is not there.
@@ -186,6 +189,8 @@ NativeMethodData::~NativeMethodData() { delete[] m_pMethods; }
 void JVM::load() { load(JRE_DEFAULT, CSmartString()); }
 
 void JVM::load(EnumInstalledJRE type, CSmartString version) {
+  // Before the version text is touched: it belongs to the VM held.
+  if (vmHeld()) throw failedBecause("a Java VM is already loaded");
   const CSmartString savedVersion = gStrVersion;
   if (type == JRE_MICROSOFT) {
     setVersionText("1.1");
@@ -268,7 +273,7 @@ void JVM::load(EnumInstalledJRE type, CSmartString version) {
 }
 
 void JVM::load(const CSmartString& path) {
-  if (vmHeld()) throw InitializationException("Failed to initialize JVM: a Java VM is already loaded");
+  if (vmHeld()) throw failedBecause("a Java VM is already loaded");
 
   const std::string libraryPath = narrow(path);
   const bool versionGiven = !isEmpty(gStrVersion);
@@ -337,9 +342,14 @@ void JVM::load(const CSmartString& path) {
                                legacy ? static_cast<void*>(&legacyArgs) : static_cast<void*>(&args));
     if (result != JNI_OK || vm == nullptr || env == nullptr) {
       // The library stays loaded: a VM that failed to start may have left threads in it.
-      char text[96];
-      std::snprintf(text, sizeof text, "%s: JNI_CreateJavaVM returned %d", kFailed, static_cast<int>(result));
-      throw InitializationException(text);
+      std::string why = std::string(kFailed) + ": JNI_CreateJavaVM returned " + std::to_string(result);
+      if (result == JNI_EEXIST)
+        why += " (a Java VM made outside this library already runs in this process, and a process holds one VM)";
+      else if (result == JNI_ERR && gVmDestroyed.load())
+        why +=
+            " (the Java VM of this process was unloaded, and a VM cannot be created again in the same "
+            "process: load the VM once and unload it when the program ends)";
+      throw InitializationException(why.c_str());
     }
 
     // A new VM life: environments stored before belong to an earlier one.
@@ -482,6 +492,7 @@ long JVM::destroyJavaVM() {
   // VM pointer is cleared and no environment stored before is used again.
   gVmGone.store(true);
   const jint result = vm->DestroyJavaVM();
+  gVmDestroyed.store(true);
   gVm.store(nullptr);
   gGeneration.fetch_add(1);
   detail::forgetHeldClasses();  // their references died with the VM

@@ -465,6 +465,17 @@ TEST_F(JvmTest, UnloadAfterAThreadThatAttachedAndEndedReturns) {
   EXPECT_THROW(JNIEnvHelper::getEnv(), jni_helpers::EnvironmentNotInitializedException);
 }
 
+TEST_F(JvmTest, LoadingAgainAfterUnloadSaysThatAProcessCannotMakeASecondVm) {
+  startVm();
+  EXPECT_EQ(messageOf<jni_helpers::InitializationException>([] { JVM::load(); }),
+            "Failed to initialize JVM: a Java VM is already loaded");
+  JVM::unload();
+  const std::string again = messageOf<jni_helpers::InitializationException>([] { JVM::load(); });
+  EXPECT_NE(again.find("the Java VM of this process was unloaded, and a VM cannot be created again"), std::string::npos)
+      << again;
+  EXPECT_THROW(JNIEnvHelper::getEnv(), jni_helpers::EnvironmentNotInitializedException);
+}
+
 namespace {
 
 // Whether the calling thread is a daemon thread of the VM.
