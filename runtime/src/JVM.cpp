@@ -9,6 +9,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstring>
@@ -66,6 +67,20 @@ std::string noteOnClassPath(const std::string& classPath) {
   if (codeset != "ANSI_X3.4-1968") return std::string();
   return "the class path holds letters beyond ASCII, which the Java VM cannot read in this locale (" + codeset +
          "): run the program in a UTF-8 locale, such as LANG=C.UTF-8";
+}
+
+// Whether the program handles one of the signals that end a process (SIGINT, SIGTERM, SIGHUP) or
+// SIGQUIT itself. The VM puts its own handlers in their place unless told -Xrs: Ctrl+C would then
+// end the program through Java's shutdown, and its own handler would never run.
+bool programHandlesStopSignals() {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction current;
+    if (sigaction(sig, nullptr, &current) != 0) continue;
+    if ((current.sa_flags & SA_SIGINFO) != 0 ? current.sa_sigaction != nullptr
+                                             : current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)
+      return true;
+  }
+  return false;
 }
 
 std::string narrow(const CSmartString& text) {
@@ -315,6 +330,7 @@ void JVM::load(const CSmartString& path) {
     // The VM takes the class path as it is: "dir/*" is expanded here, as the java launcher does.
     texts.push_back("-Djava.class.path=" + javalayout::expandClassPath(narrow(gClassPath)));
     for (const CSmartString& option : gOptions) texts.push_back(narrow(option));
+    if (gOptions.count(CSmartString("-Xrs")) == 0 && programHandlesStopSignals()) texts.push_back("-Xrs");
     std::vector<JavaVMOption> options(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
       options[i].optionString = &texts[i][0];

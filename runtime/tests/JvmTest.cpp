@@ -3,6 +3,7 @@
 #include "JvmSupport.h"
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <climits>
 #include <cmath>
@@ -474,6 +475,21 @@ TEST_F(JvmTest, LoadingAgainAfterUnloadSaysThatAProcessCannotMakeASecondVm) {
   EXPECT_NE(again.find("the Java VM of this process was unloaded, and a VM cannot be created again"), std::string::npos)
       << again;
   EXPECT_THROW(JNIEnvHelper::getEnv(), jni_helpers::EnvironmentNotInitializedException);
+}
+
+namespace {
+volatile sig_atomic_t gInterrupted = 0;
+}  // namespace
+
+TEST_F(JvmTest, AProgramsOwnSigintHandlerStaysInPlaceOnceTheVmIsLoaded) {
+  struct sigaction handler {};
+  handler.sa_handler = [](int) { gInterrupted = 1; };
+  ASSERT_EQ(sigaction(SIGINT, &handler, nullptr), 0);
+  startVm();
+  // The VM's handler would end the process through Java's shutdown instead.
+  raise(SIGINT);
+  EXPECT_EQ(gInterrupted, 1);
+  JVM::unload();
 }
 
 namespace {
