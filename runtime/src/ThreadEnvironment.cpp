@@ -45,7 +45,10 @@ ThreadRecord* existingRecord() {
   return record;
 }
 
-// The library's entry point: the slot exists while the library is loaded.
+// The library's entry point: the slot exists for the rest of the process. The library is never
+// unloaded (it is linked with -z nodelete), and its slot is not freed as the process exits: the
+// threads that Java runs go on calling C++ implementations until the process has ended, each new
+// one storing its environment in the slot.
 __attribute__((constructor)) void libraryLoaded() {
   const DWORD slot = win32::tlsAllocWithDestructor(threadEnds);
   if (slot == TLS_OUT_OF_INDEXES) {
@@ -53,12 +56,6 @@ __attribute__((constructor)) void libraryLoaded() {
     return;
   }
   gSlot.store(slot, std::memory_order_release);
-}
-
-__attribute__((destructor)) void libraryUnloaded() {
-  const DWORD slot = gSlot.exchange(TLS_OUT_OF_INDEXES);
-  if (slot != TLS_OUT_OF_INDEXES) TlsFree(slot);
-  tRecord = nullptr;
 }
 
 }  // namespace
