@@ -480,6 +480,9 @@ long JVM::attachCurrentThread() {
     detail::storeEnv(env, nullptr);
     return JNI_OK;
   }
+  // The VM lays its guard zones over a thread's stack: over one too small for them it breaks the
+  // thread's own memory and ends the process.
+  if (detail::stackTooSmall()) return JNI_ERR;
   // Attached as a daemon thread, so that the VM does not wait for it when it is destroyed (a VM
   // older than JNI 1.4 has no daemon threads).
   const jint vmVersion = detail::gVmVersion.load();

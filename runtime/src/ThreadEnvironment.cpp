@@ -3,6 +3,8 @@
 
 #include "Win32.h"
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <new>
 
@@ -115,6 +117,39 @@ bool keepHolderBlock(void* block) noexcept {
   return true;
 }
 
+namespace {
+
+// The least stack a thread attaches with: the VM refuses smaller ones itself, except the smallest,
+// over which its guard zones do not fit.
+const std::size_t kLeastStack = 64 * 1024;
+
+// The size of the calling thread's stack, or 0 when it cannot be told.
+std::size_t stackSize() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+  std::size_t size = 0;
+  if (pthread_attr_getstacksize(&attributes, &size) != 0) size = 0;
+  pthread_attr_destroy(&attributes);
+  return size;
+}
+
+}  // namespace
+
+bool stackTooSmall() {
+  const std::size_t size = stackSize();
+  return size != 0 && size < kLeastStack;
+}
+
+std::string withoutEnvironment(long attached) {
+  std::string why = "Environment not initialized";
+  if (gVm.load() == nullptr || gVmGone.load()) return why;
+  why += ": the Java VM did not attach the thread (" + std::to_string(attached) + ")";
+  const std::size_t size = stackSize();
+  if (size != 0 && size < 1024 * 1024)
+    why += ", whose stack of " + std::to_string(size / 1024) + " KB may be too small for the VM";
+  return why;
+}
+
 void releaseGlobalRef(jobject ref) noexcept {
   if (ref == nullptr || gVmGone.load()) return;
   if (JNIEnv* env = currentEnv()) {
@@ -151,9 +186,9 @@ bool JNIEnvHelper::isInitialized() { return detail::currentEnv() != nullptr; }
 
 JNIEnv* JNIEnvHelper::getEnv() {
   if (JNIEnv* env = detail::currentEnv()) return env;
-  JVM::attachCurrentThread();
+  const long attached = JVM::attachCurrentThread();
   if (JNIEnv* env = detail::currentEnv()) return env;
-  throw EnvironmentNotInitializedException("Environment not initialized");
+  throw EnvironmentNotInitializedException(detail::withoutEnvironment(attached).c_str());
 }
 
 }  // namespace jni_helpers

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <pthread.h>
 #include <climits>
 #include <cmath>
 #include <thread>
@@ -147,6 +148,31 @@ TEST_F(JvmTest, GetEnvAttachesANewThread) {
     EXPECT_EQ(JVM::attachCurrentThread(), -1);  // attached already
   });
   worker.join();
+}
+
+TEST_F(JvmTest, AThreadWhoseStackIsTooSmallForTheVmIsToldSo) {
+  // Attached, a thread of the least stack the C library gives had the VM end the process; a
+  // thread the VM refused was told only "Environment not initialized".
+  startVm();
+  std::string message;
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 16 * 1024), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attributes,
+                [](void* out) -> void* {
+                  *static_cast<std::string*>(out) =
+                      messageOf<jni_helpers::EnvironmentNotInitializedException>([] { JNIEnvHelper::getEnv(); });
+                  return nullptr;
+                },
+                &message),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(message,
+            "Environment not initialized: the Java VM did not attach the thread (-1), whose stack of 16 KB may be too "
+            "small for the VM");
 }
 
 TEST_F(JvmTest, JavaExceptionBecomesJVMExceptionWithTheStackTrace) {
