@@ -352,7 +352,7 @@ void ProxyGenerator::genStandardCode() {
 
     // Form C: from another proxy of the class.
     auto fromProxy = [&]() {
-      out << m << cls << "( " << cls << "&"
+      out << m << cls << "( const " << cls << "&"
           << " _Obj):/*peerObj(0),*/clazz(0){\n";
       genTry(m1, out);
       classLookup();

@@ -95,6 +95,9 @@ bool genDefProxies(std::string directory, bool includeStdafx) {
     header << l << indentUnit << n << "(){}\n";
     header << l << indentUnit << n << "(const JObject_t& o);\n";
     header << l << indentUnit << n << "& operator = (const jobject o);\n";
+    // A proxy or a JObject_t converts to both jobject and this class: without its own assignment
+    // the choice would be ambiguous.
+    header << l << indentUnit << n << "& operator = (const JObject_t& o);\n";
     header << l << "};\n";
     for (std::size_t j = k; j >= 1; --j) header << indentation(j) << "}\n";
     header << "};\n";
@@ -102,10 +105,12 @@ bool genDefProxies(std::string directory, bool includeStdafx) {
 
     source << "\n";
     source << qualified << n << "::" << n << "(const JObject_t& o):JObject_t(o){}\n";
-    source << qualified << n << "& " << qualified << n << "::operator = (const jobject o) {\n";
-    source << indentUnit << "Assign(o);\n";
-    source << indentUnit << "return *this;\n";
-    source << "}\n";
+    for (const char* parameter : {"const jobject o", "const JObject_t& o"}) {
+      source << qualified << n << "& " << qualified << n << "::operator = (" << parameter << ") {\n";
+      source << indentUnit << "Assign(o);\n";
+      source << indentUnit << "return *this;\n";
+      source << "}\n";
+    }
   }
 
   writeIncludes(header, generatedProxies, proxySuffix);

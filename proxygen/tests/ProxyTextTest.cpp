@@ -267,7 +267,8 @@ TEST_F(ProxyText, StandardCodeOfClassesAndInterfaces) {
   EXPECT_NE(cls.header.find("MembersJNIProxy(const JObject_t& o):JObject_t(o),clazz(0){"), std::string::npos);
   EXPECT_NE(cls.header.find("MembersJNIProxy(const jobject _peerObj):JObject_t(_peerObj),clazz(0){"),
             std::string::npos);
-  EXPECT_NE(cls.header.find("MembersJNIProxy( MembersJNIProxy& _Obj):/*peerObj(0),*/clazz(0){"), std::string::npos);
+  EXPECT_NE(cls.header.find("MembersJNIProxy( const MembersJNIProxy& _Obj):/*peerObj(0),*/clazz(0){"),
+            std::string::npos);
   // Copy assignment shares the object through Assign.
   EXPECT_NE(cls.header.find("MembersJNIProxy& operator = (const MembersJNIProxy& o){\n"
                             "                Assign(o);\n                return *this;\n"),
@@ -277,7 +278,7 @@ TEST_F(ProxyText, StandardCodeOfClassesAndInterfaces) {
   // An interface proxy is made from a Java reference or copied from another one.
   EXPECT_EQ(itf.header.find("(const JObject_t& o):JObject_t(o)"), std::string::npos);
   EXPECT_NE(itf.header.find("NamedJNIProxy(const jobject _peerObj):JObject_t(_peerObj),clazz(0){"), std::string::npos);
-  EXPECT_NE(itf.header.find("NamedJNIProxy( NamedJNIProxy& _Obj)"), std::string::npos);
+  EXPECT_NE(itf.header.find("NamedJNIProxy( const NamedJNIProxy& _Obj)"), std::string::npos);
   EXPECT_NE(itf.header.find("NamedJNIProxy& operator = (const NamedJNIProxy& o){"), std::string::npos);
   // Catch texts name the class with its Java package.
   EXPECT_NE(cls.header.find("CSmartString(\"fixtures::MembersJNIProxy::operator =:\\n\") + e.getMessage()"),

@@ -9,6 +9,7 @@
 
 #include <langinfo.h>
 #include <locale.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstring>
@@ -49,6 +50,9 @@ typedef jint(JNICALL* GetCreatedJavaVMsFn)(JavaVM** vms, jsize size, jsize* coun
 std::mutex gNoteMutex;
 std::string gClassPathNote;
 
+// Set once a VM of this process was destroyed: JDK 1.2 and later VMs cannot be created again.
+std::atomic<bool> gVmDestroyed{false};
+
 // The VM reads the names of its options in the encoding of the locale the environment gives
 // (LANG, LC_ALL): in the C locale, ASCII, a class path entry with other letters names a file that
 // is not there.
@@ -63,6 +67,20 @@ std::string noteOnClassPath(const std::string& classPath) {
   if (codeset != "ANSI_X3.4-1968") return std::string();
   return "the class path holds letters beyond ASCII, which the Java VM cannot read in this locale (" + codeset +
          "): run the program in a UTF-8 locale, such as LANG=C.UTF-8";
+}
+
+// Whether the program handles one of the signals that end a process (SIGINT, SIGTERM, SIGHUP) or
+// SIGQUIT itself. The VM puts its own handlers in their place unless told -Xrs: Ctrl+C would then
+// end the program through Java's shutdown, and its own handler would never run.
+bool programHandlesStopSignals() {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction current;
+    if (sigaction(sig, nullptr, &current) != 0) continue;
+    if ((current.sa_flags & SA_SIGINFO) != 0 ? current.sa_sigaction != nullptr
+                                             : current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN)
+      return true;
+  }
+  return false;
 }
 
 std::string narrow(const CSmartString& text) {
@@ -186,6 +204,8 @@ NativeMethodData::~NativeMethodData() { delete[] m_pMethods; }
 void JVM::load() { load(JRE_DEFAULT, CSmartString()); }
 
 void JVM::load(EnumInstalledJRE type, CSmartString version) {
+  // Before the version text is touched: it belongs to the VM held.
+  if (vmHeld()) throw failedBecause("a Java VM is already loaded");
   const CSmartString savedVersion = gStrVersion;
   if (type == JRE_MICROSOFT) {
     setVersionText("1.1");
@@ -268,7 +288,7 @@ void JVM::load(EnumInstalledJRE type, CSmartString version) {
 }
 
 void JVM::load(const CSmartString& path) {
-  if (vmHeld()) throw InitializationException("Failed to initialize JVM: a Java VM is already loaded");
+  if (vmHeld()) throw failedBecause("a Java VM is already loaded");
 
   const std::string libraryPath = narrow(path);
   const bool versionGiven = !isEmpty(gStrVersion);
@@ -310,6 +330,7 @@ void JVM::load(const CSmartString& path) {
     // The VM takes the class path as it is: "dir/*" is expanded here, as the java launcher does.
     texts.push_back("-Djava.class.path=" + javalayout::expandClassPath(narrow(gClassPath)));
     for (const CSmartString& option : gOptions) texts.push_back(narrow(option));
+    if (gOptions.count(CSmartString("-Xrs")) == 0 && programHandlesStopSignals()) texts.push_back("-Xrs");
     std::vector<JavaVMOption> options(texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
       options[i].optionString = &texts[i][0];
@@ -337,9 +358,14 @@ void JVM::load(const CSmartString& path) {
                                legacy ? static_cast<void*>(&legacyArgs) : static_cast<void*>(&args));
     if (result != JNI_OK || vm == nullptr || env == nullptr) {
       // The library stays loaded: a VM that failed to start may have left threads in it.
-      char text[96];
-      std::snprintf(text, sizeof text, "%s: JNI_CreateJavaVM returned %d", kFailed, static_cast<int>(result));
-      throw InitializationException(text);
+      std::string why = std::string(kFailed) + ": JNI_CreateJavaVM returned " + std::to_string(result);
+      if (result == JNI_EEXIST)
+        why += " (a Java VM made outside this library already runs in this process, and a process holds one VM)";
+      else if (result == JNI_ERR && gVmDestroyed.load())
+        why +=
+            " (the Java VM of this process was unloaded, and a VM cannot be created again in the same "
+            "process: load the VM once and unload it when the program ends)";
+      throw InitializationException(why.c_str());
     }
 
     // A new VM life: environments stored before belong to an earlier one.
@@ -454,6 +480,9 @@ long JVM::attachCurrentThread() {
     detail::storeEnv(env, nullptr);
     return JNI_OK;
   }
+  // The VM lays its guard zones over a thread's stack: over one too small for them it breaks the
+  // thread's own memory and ends the process.
+  if (detail::stackTooSmall()) return JNI_ERR;
   // Attached as a daemon thread, so that the VM does not wait for it when it is destroyed (a VM
   // older than JNI 1.4 has no daemon threads).
   const jint vmVersion = detail::gVmVersion.load();
@@ -482,6 +511,7 @@ long JVM::destroyJavaVM() {
   // VM pointer is cleared and no environment stored before is used again.
   gVmGone.store(true);
   const jint result = vm->DestroyJavaVM();
+  gVmDestroyed.store(true);
   gVm.store(nullptr);
   gGeneration.fetch_add(1);
   detail::forgetHeldClasses();  // their references died with the VM

@@ -49,6 +49,10 @@ void storeEnv(JNIEnv* env, JavaVM* attachedTo, bool daemon = false);
 // the VM is being destroyed when it is a daemon thread (a daemon thread that enters the VM then
 // never returns), and not when `vm` is not the VM held.
 bool detachable(const ThreadRecord* record, JavaVM* vm);
+// Whether the calling thread's stack is too small for the VM to attach the thread, and why the
+// thread has no environment after an attempt to attach it that gave `attached`.
+bool stackTooSmall();
+std::string withoutEnvironment(long attached);
 // The JNI version of the VM's environments (0 until one was stored).
 extern std::atomic<jint> gVmVersion;
 // The JNI version of `env` (the calling thread's environment).

@@ -3,6 +3,8 @@
 
 #include "Win32.h"
 
+#include <pthread.h>
+
 #include <cstdio>
 #include <new>
 
@@ -45,7 +47,10 @@ ThreadRecord* existingRecord() {
   return record;
 }
 
-// The library's entry point: the slot exists while the library is loaded.
+// The library's entry point: the slot exists for the rest of the process. The library is never
+// unloaded (it is linked with -z nodelete), and its slot is not freed as the process exits: the
+// threads that Java runs go on calling C++ implementations until the process has ended, each new
+// one storing its environment in the slot.
 __attribute__((constructor)) void libraryLoaded() {
   const DWORD slot = win32::tlsAllocWithDestructor(threadEnds);
   if (slot == TLS_OUT_OF_INDEXES) {
@@ -53,12 +58,6 @@ __attribute__((constructor)) void libraryLoaded() {
     return;
   }
   gSlot.store(slot, std::memory_order_release);
-}
-
-__attribute__((destructor)) void libraryUnloaded() {
-  const DWORD slot = gSlot.exchange(TLS_OUT_OF_INDEXES);
-  if (slot != TLS_OUT_OF_INDEXES) TlsFree(slot);
-  tRecord = nullptr;
 }
 
 }  // namespace
@@ -118,6 +117,39 @@ bool keepHolderBlock(void* block) noexcept {
   return true;
 }
 
+namespace {
+
+// The least stack a thread attaches with: the VM refuses smaller ones itself, except the smallest,
+// over which its guard zones do not fit.
+const std::size_t kLeastStack = 64 * 1024;
+
+// The size of the calling thread's stack, or 0 when it cannot be told.
+std::size_t stackSize() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+  std::size_t size = 0;
+  if (pthread_attr_getstacksize(&attributes, &size) != 0) size = 0;
+  pthread_attr_destroy(&attributes);
+  return size;
+}
+
+}  // namespace
+
+bool stackTooSmall() {
+  const std::size_t size = stackSize();
+  return size != 0 && size < kLeastStack;
+}
+
+std::string withoutEnvironment(long attached) {
+  std::string why = "Environment not initialized";
+  if (gVm.load() == nullptr || gVmGone.load()) return why;
+  why += ": the Java VM did not attach the thread (" + std::to_string(attached) + ")";
+  const std::size_t size = stackSize();
+  if (size != 0 && size < 1024 * 1024)
+    why += ", whose stack of " + std::to_string(size / 1024) + " KB may be too small for the VM";
+  return why;
+}
+
 void releaseGlobalRef(jobject ref) noexcept {
   if (ref == nullptr || gVmGone.load()) return;
   if (JNIEnv* env = currentEnv()) {
@@ -154,9 +186,9 @@ bool JNIEnvHelper::isInitialized() { return detail::currentEnv() != nullptr; }
 
 JNIEnv* JNIEnvHelper::getEnv() {
   if (JNIEnv* env = detail::currentEnv()) return env;
-  JVM::attachCurrentThread();
+  const long attached = JVM::attachCurrentThread();
   if (JNIEnv* env = detail::currentEnv()) return env;
-  throw EnvironmentNotInitializedException("Environment not initialized");
+  throw EnvironmentNotInitializedException(detail::withoutEnvironment(attached).c_str());
 }
 
 }  // namespace jni_helpers

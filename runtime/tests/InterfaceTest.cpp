@@ -419,6 +419,42 @@ TEST_F(JvmTest, RunnableImplementationRunByAJavaThread) {
   EXPECT_NE(task.ranOn, std::this_thread::get_id());
 }
 
+extern "C" void kavrin_test_after_libraries(void (*hook)());
+
+namespace {
+// A C++ Runnable that uses Java in its calls; the program leaves without ending it.
+struct Working : RunnableImpl {
+  void run() override {
+    RunnableImpl::run();
+    JNIEnvHelper::DeleteLocalRef(JNIEnvHelper::NewStringUTF("Java work"));
+  }
+};
+Working* gWorking = nullptr;
+}  // namespace
+
+TEST_F(JvmTest, JavaReachesCppImplementationsUntilTheProcessHasEnded) {
+  // A process ends while Java threads still make their first calls of C++ objects. Those that
+  // came after the library's clean-up at exit found no environment and ended the process
+  // through std::terminate; here a call comes after it for certain.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        startVm();
+        gWorking = new Working;
+        kavrin_test_after_libraries([] {
+          try {
+            const JavaCalls calls;
+            calls.runOnJavaThread(*gWorking);
+          } catch (...) {
+            std::_Exit(1);
+          }
+          std::_Exit(gWorking->runs == 1 ? 0 : 2);
+        });
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(JvmTest, CopiesShareTheJavaObjectWhoseCallsReachTheOldestLivingOne) {
   startVm();
   const JavaCalls calls;

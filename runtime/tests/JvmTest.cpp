@@ -3,7 +3,9 @@
 #include "JvmSupport.h"
 
 #include <atomic>
+#include <csignal>
 #include <filesystem>
+#include <pthread.h>
 #include <climits>
 #include <cmath>
 #include <thread>
@@ -146,6 +148,31 @@ TEST_F(JvmTest, GetEnvAttachesANewThread) {
     EXPECT_EQ(JVM::attachCurrentThread(), -1);  // attached already
   });
   worker.join();
+}
+
+TEST_F(JvmTest, AThreadWhoseStackIsTooSmallForTheVmIsToldSo) {
+  // Attached, a thread of the least stack the C library gives had the VM end the process; a
+  // thread the VM refused was told only "Environment not initialized".
+  startVm();
+  std::string message;
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 16 * 1024), 0);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attributes,
+                [](void* out) -> void* {
+                  *static_cast<std::string*>(out) =
+                      messageOf<jni_helpers::EnvironmentNotInitializedException>([] { JNIEnvHelper::getEnv(); });
+                  return nullptr;
+                },
+                &message),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(message,
+            "Environment not initialized: the Java VM did not attach the thread (-1), whose stack of 16 KB may be too "
+            "small for the VM");
 }
 
 TEST_F(JvmTest, JavaExceptionBecomesJVMExceptionWithTheStackTrace) {
@@ -463,6 +490,32 @@ TEST_F(JvmTest, UnloadAfterAThreadThatAttachedAndEndedReturns) {
   EXPECT_EQ(JVM::destroyJavaVM(), 0);
   delete held;  // released after the VM is gone: not touched
   EXPECT_THROW(JNIEnvHelper::getEnv(), jni_helpers::EnvironmentNotInitializedException);
+}
+
+TEST_F(JvmTest, LoadingAgainAfterUnloadSaysThatAProcessCannotMakeASecondVm) {
+  startVm();
+  EXPECT_EQ(messageOf<jni_helpers::InitializationException>([] { JVM::load(); }),
+            "Failed to initialize JVM: a Java VM is already loaded");
+  JVM::unload();
+  const std::string again = messageOf<jni_helpers::InitializationException>([] { JVM::load(); });
+  EXPECT_NE(again.find("the Java VM of this process was unloaded, and a VM cannot be created again"), std::string::npos)
+      << again;
+  EXPECT_THROW(JNIEnvHelper::getEnv(), jni_helpers::EnvironmentNotInitializedException);
+}
+
+namespace {
+volatile sig_atomic_t gInterrupted = 0;
+}  // namespace
+
+TEST_F(JvmTest, AProgramsOwnSigintHandlerStaysInPlaceOnceTheVmIsLoaded) {
+  struct sigaction handler {};
+  handler.sa_handler = [](int) { gInterrupted = 1; };
+  ASSERT_EQ(sigaction(SIGINT, &handler, nullptr), 0);
+  startVm();
+  // The VM's handler would end the process through Java's shutdown instead.
+  raise(SIGINT);
+  EXPECT_EQ(gInterrupted, 1);
+  JVM::unload();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "E2eSupport.h"
 
 #include <climits>
+#include <map>
 
 using namespace CPP_Java_Bridge;
 
@@ -70,6 +71,15 @@ void jdk() {
   CHECK_TEXT(list.toString(), "[b, 7]");
   java::util::ArrayListJNIProxy copy((java::util::Collection(list)));
   CHECK_EQ(copy.size(), 2);
+  // Proxies copied out of const places (a copied std::map copies its const pairs) and assigned.
+  std::map<int, java::util::ArrayListJNIProxy> lists;
+  lists.emplace(1, list);
+  const std::map<int, java::util::ArrayListJNIProxy> listsCopy = lists;
+  CHECK_EQ(JNIEnvHelper::IsSameObject(listsCopy.at(1), list), JNI_TRUE);
+  // A proxy assigned to a variable of a type it converts to.
+  java::lang::Object held;
+  held = list;
+  CHECK_EQ(JNIEnvHelper::IsSameObject(held, list), JNI_TRUE);
   const std::string outOfRange = e2e::thrownMessage([&] { list.get(10); });
   CHECK_TRUE(e2e::contains(outOfRange, "IndexOutOfBoundsException"));
 
