@@ -142,7 +142,9 @@ bool stackTooSmall() {
 
 std::string withoutEnvironment(long attached) {
   std::string why = "Environment not initialized";
-  if (gVm.load() == nullptr || gVmGone.load()) return why;
+  if (gVmGone.load()) return why;
+  // A proxy made before the VM (a global one, say) is told what comes first.
+  if (gVm.load() == nullptr) return why + ": no Java VM is loaded (JVM::load comes first)";
   why += ": the Java VM did not attach the thread (" + std::to_string(attached) + ")";
   const std::size_t size = stackSize();
   if (size != 0 && size < 1024 * 1024)

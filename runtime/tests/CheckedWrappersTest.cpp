@@ -446,7 +446,7 @@ TEST_F(CheckedWrappers, EnvironmentsBelongToTheirThread) {
       JNIEnvHelper::getEnv();
       ADD_FAILURE() << "nothing thrown";
     } catch (const EnvironmentNotInitializedException& e) {
-      EXPECT_EQ(text(e.getMessage()), "Environment not initialized");
+      EXPECT_EQ(text(e.getMessage()), "Environment not initialized: no Java VM is loaded (JVM::load comes first)");
     }
     EXPECT_EQ(jni_helpers::JVM::attachCurrentThread(), -1);
     EXPECT_EQ(jni_helpers::JVM::detachCurrentThread(), 0);
