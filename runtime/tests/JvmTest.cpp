@@ -154,7 +154,10 @@ TEST_F(JvmTest, AThreadWhoseStackIsTooSmallForTheVmIsToldSo) {
   // Attached, a thread of the least stack the C library gives had the VM end the process; a
   // thread the VM refused was told only "Environment not initialized".
   startVm();
-  std::string message;
+  struct Outcome {
+    std::size_t stack = 0;
+    std::string message;
+  } outcome;
   pthread_attr_t attributes;
   ASSERT_EQ(pthread_attr_init(&attributes), 0);
   ASSERT_EQ(pthread_attr_setstacksize(&attributes, 16 * 1024), 0);
@@ -162,15 +165,24 @@ TEST_F(JvmTest, AThreadWhoseStackIsTooSmallForTheVmIsToldSo) {
   ASSERT_EQ(pthread_create(
                 &thread, &attributes,
                 [](void* out) -> void* {
-                  *static_cast<std::string*>(out) =
+                  Outcome& o = *static_cast<Outcome*>(out);
+                  pthread_attr_t own;
+                  if (pthread_getattr_np(pthread_self(), &own) == 0) {
+                    pthread_attr_getstacksize(&own, &o.stack);
+                    pthread_attr_destroy(&own);
+                  }
+                  // A sanitizer's thread start gives a thread a stack of its own least size.
+                  if (o.stack != 16 * 1024) return nullptr;
+                  o.message =
                       messageOf<jni_helpers::EnvironmentNotInitializedException>([] { JNIEnvHelper::getEnv(); });
                   return nullptr;
                 },
-                &message),
+                &outcome),
             0);
   pthread_join(thread, nullptr);
   pthread_attr_destroy(&attributes);
-  EXPECT_EQ(message,
+  if (outcome.stack != 16 * 1024) GTEST_SKIP() << "the thread got a stack of " << outcome.stack << " bytes, not 16 KB";
+  EXPECT_EQ(outcome.message,
             "Environment not initialized: the Java VM did not attach the thread (-1), whose stack of 16 KB may be too "
             "small for the VM");
 }
