@@ -30,8 +30,9 @@ class CGeneratorDlgBase : public CDialog, public JobWindow {
   void SetJobControlsEnabled(bool enable) override;
   // Notes the control with the focus, as disabling the controls does, without disabling any: a
   // job that disables buttons of the page itself calls it first, so that the focus on one of them
-  // comes back when the job enables the controls. On the dialog's own thread, as above.
-  void HoldFocusForJob();
+  // comes back when the job enables the controls; `instead` (the page's list, say) takes it when
+  // that control stays disabled. On the dialog's own thread, as above.
+  void HoldFocusForJob(HWND instead = nullptr);
 
   // The page now shown; null until a page is first selected. Changed on the dialog's thread
   // only.
@@ -46,6 +47,8 @@ class CGeneratorDlgBase : public CDialog, public JobWindow {
   // The control of the dialog that had the focus when the controls were disabled (or when a
   // page's job held it).
   HWND m_hFocusBeforeJob;
+  // The control of the page that takes the focus when m_hFocusBeforeJob stays disabled.
+  HWND m_hFocusInstead;
 };
 
 // The one generator dialog, or null while there is none.
@@ -55,8 +58,9 @@ extern CGeneratorDlgBase* theGeneratorDlg;
 void DisableWizardControls();
 void EnableWizardControls();
 // Before a job disables buttons of the page shown: the focus on one of them comes back with the
-// controls (EnableWizardControls), or goes to the page tree when that button stays disabled.
-void HoldWizardFocus();
+// controls (EnableWizardControls), or, when that button stays disabled, to `instead` (the page's
+// list), else to the page tree.
+void HoldWizardFocus(HWND instead = nullptr);
 
 // The folder browser's callback of the JVM dialog's folder pickers: on BFFM_INITIALIZED it
 // selects the process's current directory; on BFFM_SELCHANGED it shows the new folder's path

@@ -34,7 +34,8 @@ void CJobListPage::InitList(std::initializer_list<wizardpages::ListColumn> colum
 void CJobListPage::StartJob(bool addJob, std::initializer_list<CWnd*> buttonsOff) {
   m_bAddJob = addJob;
   if (!CreateJobThread()) return;
-  HoldWizardFocus();
+  // Remove that empties the selection stays disabled: the list takes the keys then.
+  HoldWizardFocus(m_list.GetSafeHwnd());
   for (CWnd* button : buttonsOff) button->EnableWindow(FALSE);
   ResumeJobThread();
 }

@@ -11,7 +11,7 @@ BEGIN_MESSAGE_MAP(CGeneratorDlgBase, CDialog)
 END_MESSAGE_MAP()
 
 CGeneratorDlgBase::CGeneratorDlgBase(UINT templateId, CWnd* parent)
-    : CDialog(templateId, parent), m_pCurrentPage(nullptr), m_hFocusBeforeJob(nullptr) {
+    : CDialog(templateId, parent), m_pCurrentPage(nullptr), m_hFocusBeforeJob(nullptr), m_hFocusInstead(nullptr) {
   theGeneratorDlg = this;
 }
 
@@ -27,9 +27,11 @@ void CGeneratorDlgBase::SetJobControlsEnabled(bool enable) {
   ::SendMessage(dialog, WM_SET_WIZARD_CONTROLS, enable ? 1 : 0, 0);
 }
 
-void CGeneratorDlgBase::HoldFocusForJob() {
+void CGeneratorDlgBase::HoldFocusForJob(HWND instead) {
   HWND dialog = GetSafeHwnd();
-  if (dialog != nullptr) ::SendMessage(dialog, WM_SET_WIZARD_CONTROLS, 0, 1);
+  if (dialog == nullptr) return;
+  m_hFocusInstead = instead;
+  ::SendMessage(dialog, WM_SET_WIZARD_CONTROLS, 0, 1);
 }
 
 LRESULT CGeneratorDlgBase::OnSetWizardControls(WPARAM enable, LPARAM holdOnly) {
@@ -37,7 +39,8 @@ LRESULT CGeneratorDlgBase::OnSetWizardControls(WPARAM enable, LPARAM holdOnly) {
   // The control with the focus loses it when it is disabled (Generate pressed, the page tree
   // that Enter left it on, a page's Add button): it gets it back with the controls, unless the
   // focus went elsewhere meanwhile, so that the keys go on working where they worked before the
-  // job. A control that stays disabled leaves it to the page tree.
+  // job. A control that stays disabled leaves it to the control its page named (its list), else
+  // to the page tree.
   if (!on) {
     HWND focus = ::GetFocus();
     if (focus != nullptr && (focus == m_hWnd || ::IsChild(m_hWnd, focus))) m_hFocusBeforeJob = focus;
@@ -50,12 +53,15 @@ LRESULT CGeneratorDlgBase::OnSetWizardControls(WPARAM enable, LPARAM holdOnly) {
   if (m_pCurrentPage != nullptr && m_pCurrentPage->GetSafeHwnd() != nullptr) m_pCurrentPage->EnableWindow(on);
   if (on) {
     HWND focus = m_hFocusBeforeJob;
+    const HWND instead = m_hFocusInstead;
     m_hFocusBeforeJob = nullptr;
+    m_hFocusInstead = nullptr;
+    const auto usable = [](HWND h) {
+      return h != nullptr && ::IsWindow(h) && ::IsWindowVisible(h) && ::IsWindowEnabled(h);
+    };
     if (focus != nullptr && ::GetFocus() == nullptr) {
-      if (!::IsWindow(focus) || !::IsWindowVisible(focus) || !::IsWindowEnabled(focus)) {
-        focus = ::GetDlgItem(m_hWnd, IDC_PAGE_TREE);
-      }
-      if (focus != nullptr && ::IsWindowVisible(focus) && ::IsWindowEnabled(focus)) ::SetFocus(focus);
+      if (!usable(focus)) focus = usable(instead) ? instead : ::GetDlgItem(m_hWnd, IDC_PAGE_TREE);
+      if (usable(focus)) ::SetFocus(focus);
     }
   }
   return 0;
@@ -71,9 +77,9 @@ void EnableWizardControls() {
   if (dialog != nullptr) dialog->SetJobControlsEnabled(true);
 }
 
-void HoldWizardFocus() {
+void HoldWizardFocus(HWND instead) {
   CGeneratorDlgBase* dialog = theGeneratorDlg;
-  if (dialog != nullptr) dialog->HoldFocusForJob();
+  if (dialog != nullptr) dialog->HoldFocusForJob(instead);
 }
 
 int CALLBACK BrowseFolderCallback(HWND window, UINT message, LPARAM lParam, LPARAM) {

@@ -149,7 +149,7 @@ TEST_F(ModulesPageTest, TheKeysFindTheFocusAgainAfterAJob) {
   ASSERT_TRUE(host.waitForJob());
   EXPECT_TRUE(modules.empty());
   EXPECT_FALSE(host.enabled(IDC_REMOVE));
-  EXPECT_EQ(::GetFocus(), host.dialog->control(IDC_PAGE_TREE));
+  EXPECT_EQ(::GetFocus(), list());
 }
 
 TEST_F(ModulesPageTest, AClassFileSelectsItsClassWithRootKindAndNativeFlag) {
