@@ -5,8 +5,6 @@
 #include "Registry.h"
 #include "Win32.h"
 
-#include <cctype>
-
 namespace globalsettings {
 
 const char* const kFileName = "kavringlobals.xml";
@@ -160,8 +158,8 @@ void recheckClass(ClassRepository& repository, const std::string& dottedName, Cl
 }
 
 std::string javaHomeRefusal(const std::string& jdkHome) {
-  const bool drive = jdkHome.size() >= 2 && std::isalpha(static_cast<unsigned char>(jdkHome[0])) && jdkHome[1] == ':';
-  if (drive || jdkHome.find('\\') != std::string::npos) return "is a Windows path, not a folder here";
+  if (win32::hasDriveLetter(jdkHome) || jdkHome.find('\\') != std::string::npos)
+    return "is a Windows path, not a folder here";
   if (win32::isDirectory(jdkHome)) return std::string();
   std::string current;
   HKEY key = nullptr;

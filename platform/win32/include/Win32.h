@@ -206,6 +206,9 @@ bool getEnv(const std::string& name, std::string& value);
 std::string expandEnvironment(const std::string& text);
 bool fileExists(const std::string& path);
 bool isDirectory(const std::string& path);
+// Whether `path` starts with a drive letter ("C:", "C:\src", "C:/src"): a full name written on
+// Windows, which names no file here.
+bool hasDriveLetter(const std::string& path);
 // The full, normal name of `path`: a relative one taken from `folder` (the current folder when
 // empty), then ".", ".." and doubled '/' resolved by the names alone (links are not followed), no
 // '/' at the end but for "/" itself. Two names of one file in one folder come out the same. A

@@ -224,12 +224,15 @@ bool isDirectory(const std::string& path) {
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool hasDriveLetter(const std::string& path) {
+  return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
+         (path.size() == 2 || path[2] == '/' || path[2] == '\\');
+}
+
 std::string fullPathName(const std::string& path, const std::string& folder) {
-  // A name with a drive letter (C:\src, C:/src), from a file written on Windows, is a full name
-  // there and names no file here: it stays one, with '/', not a folder "C:" of `folder`.
-  const bool drive = path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
-                     (path.size() == 2 || path[2] == '/' || path[2] == '\\');
-  if (drive) {
+  // A name with a drive letter, from a file written on Windows, is a full name there and names no
+  // file here: it stays one, with '/', not a folder "C:" of `folder`.
+  if (hasDriveLetter(path)) {
     std::string name = path;
     std::replace(name.begin(), name.end(), '\\', '/');
     std::string normal = std::filesystem::path(name).lexically_normal().string();
