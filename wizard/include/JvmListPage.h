@@ -78,9 +78,9 @@ class CJvmListPage : public CDialog, public InvokeLaterJob {
   std::string m_settingsCopy;
   // The settings as this page last read or saved them: a save writes what changed since.
   globalsettings::Settings m_savedSettings;
-  // The JDK folder the user was last told is not made JAVA_HOME (globalsettings::javaHomeRefusal):
-  // each job that keeps JAVA_HOME for it says so no more.
-  std::string m_javaHomeKeptFor;
+  // What the user was last told of the current JVM's folders (globalsettings::jvmFolderProblem):
+  // each job that finds the same says so no more.
+  std::string m_jvmProblemTold;
 
  protected:
   BOOL OnInitDialog() override;

@@ -123,12 +123,12 @@ void CJvmListPage::RunJob() {
     m_btnAdd.EnableWindow(TRUE);
     m_btnEdit.EnableWindow(TRUE);
     EnableWizardControls();
-    if (!refusal.empty() && m_javaHomeKeptFor != m_currentJvm.strJDKPath) {
-      m_javaHomeKeptFor = m_currentJvm.strJDKPath;
-      const std::string text = "The JDK folder " + m_currentJvm.strJDKPath + " of the current JVM " +
-                               m_currentJvm.strName + " " + refusal +
-                               ": JAVA_HOME is left as it is. Edit the JVM to give its JDK folder on this machine.";
-      MessageBox(text.c_str(), "KAVRIN Add-In", MB_OK | MB_ICONWARNING);
+    // A JVM whose JDK or JRE was removed since it was chosen (or that came from another machine)
+    // is told of once, not at every job.
+    const std::string folders = globalsettings::jvmFolderProblem(m_currentJvm, refusal);
+    if (!folders.empty() && folders != m_jvmProblemTold) {
+      m_jvmProblemTold = folders;
+      MessageBox(folders.c_str(), "KAVRIN Add-In", MB_OK | MB_ICONWARNING);
     }
     std::string problem;
     if (setJavaHome && !globalsettings::setUserJavaHome(m_currentJvm.strJDKPath, problem)) {

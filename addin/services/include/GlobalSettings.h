@@ -86,6 +86,12 @@ void recheckClass(ClassRepository& repository, const std::string& dottedName, Cl
 // would replace the user's JAVA_HOME (HKEY_CURRENT_USER\Environment) whose folder does.
 std::string javaHomeRefusal(const std::string& jdkHome);
 
+// What the user is told of a current JVM whose folders do not serve on this machine, "" when they
+// do: its JDK folder that is not made JAVA_HOME (`refusal`, as javaHomeRefusal gives it), or its
+// JDK or JRE folder that does not exist (removed or moved since the JVM was chosen). The text
+// names the JVM and each such folder, and says what to do.
+std::string jvmFolderProblem(const JvmDefinition& jvm, const std::string& refusal);
+
 // Sets JAVA_HOME in the process and tells every top-level window that the environment changed
 // (WM_SETTINGCHANGE "Environment", 500 ms, hung windows skipped).
 void setProcessJavaHome(const std::string& jdkHome);

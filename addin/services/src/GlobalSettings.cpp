@@ -232,6 +232,25 @@ std::string javaHomeRefusal(const std::string& jdkHome) {
   return "does not exist, and JAVA_HOME names " + current + ", which does";
 }
 
+std::string jvmFolderProblem(const JvmDefinition& jvm, const std::string& refusal) {
+  const std::string& jdk = jvm.strJDKPath;
+  const std::string& jre = jvm.strJREPath;
+  const auto gone = [](const std::string& folder) { return !folder.empty() && !win32::isDirectory(folder); };
+  const std::string of = " of the current JVM " + jvm.strName;
+  std::string text;
+  if (!refusal.empty()) {
+    text = "The JDK folder " + jdk + of + " " + refusal + ": JAVA_HOME is left as it is.";
+  } else if (gone(jdk)) {
+    text = "The JDK folder " + jdk + of + " does not exist.";
+  }
+  if (gone(jre) && !(jre == jdk && !text.empty())) {
+    text += text.empty() ? "The JRE folder " + jre + of + " does not exist."
+                         : " Its JRE folder " + jre + " does not exist.";
+  }
+  if (text.empty()) return text;
+  return text + " Choose another JVM on the Installed JVMs page, or edit this one to give its folders on this machine.";
+}
+
 void setProcessJavaHome(const std::string& jdkHome) {
   SetEnvironmentVariable(kJavaHome, jdkHome.c_str());
   DWORD result = 0;
