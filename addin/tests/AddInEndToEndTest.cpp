@@ -80,6 +80,11 @@ class AddInEndToEndTest : public AddinTest {
   }
   static std::string library() { return KAVRINGEN_LIBRARY; }
   bool exists(const std::string& name) const { return win32::fileExists(projectDir + name); }
+  // The box that ends a Generate whose log begins with `firstLine`.
+  std::string closingBox(const std::string& firstLine) const {
+    return "There are problems in generating of JNI wrappers! See KAVRIN.LOG\nThe log " +
+           win32::fullPathName(projectDir + "KAVRIN.LOG") + " begins:\n" + firstLine;
+  }
   static bool lineIn(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
@@ -141,6 +146,56 @@ TEST_F(AddInEndToEndTest, DshostRegistersAndConnectsTheAddInAndRunsItsCommand) {
       kavrin_test::runCommand({KAVRIN_DSHOST, "--addin", library(), "--run", "KAVRIN"});
   ASSERT_EQ(none.exitCode, 0) << none.output;
   EXPECT_EQ(none.output.find("EnableModeless"), std::string::npos) << none.output;
+}
+
+// Since the last Generate the current JVM's JDK folder was removed (JAVA_HOME still names it) and
+// a module of the project was deleted: opening the wizard says so, once each, naming them; the
+// box that ends Generate names the log and shows its first lines.
+TEST_F(AddInEndToEndTest, AJdkAndAModuleRemovedSinceTheLastGenerateAreNamed) {
+  kavrin_test::ScopedEnv install("KAVRINVC6", path("install"));
+  const std::string jdk = path("jdk-removed");
+  const std::string jar = path("removed.jar");
+  kavrin_test::ScopedEnv home("JAVA_HOME", jdk);
+  importReg("[HKEY_CURRENT_USER\\Environment]\n\"JAVA_HOME\"=\"" + jdk + "\"\n");
+  kavrin_test::writeFile(path("install/kavringlobals.xml"), "<Project><CurrentJVM Name=\"Old17\" JREPath=\"" + jdk +
+                                                                "\" JDKPath=\"" + jdk +
+                                                                "\"/><ExtraJVMs/><AddedPaths/></Project>");
+  auto entry = [](const std::string& name, const std::string& module) {
+    return "<CLASS NAME='" + name +
+           "'><FILTER bUseGlobalFilter='true' bIsInterfaceIml='false' bIsDelegatorIml='false' bIsMethodsIml='false' "
+           "strClassPath='" +
+           module + "' TYPE='false'/></CLASS>";
+  };
+  kavrin_test::writeFile(projectDir + "App.jniprj", "<KAVRIN><MODULES><MODULE TYPE='2' NAME='" + jar +
+                                                        "'/></MODULES><CLASSES>" + entry("fixtures.Members", jar) +
+                                                        entry("java.lang.String", "") + "</CLASSES></KAVRIN>");
+  const std::string journal = path("journal.txt");
+  kavrin_test::ScopedEnv journalEnv("KAVRIN_JOURNAL", journal);
+  kavrin_test::writeFile(path("generate.txt"), "wait\nanswer OK\nclick Generate\nwait\n");
+  const kavrin_test::CommandResult r =
+      kavrin_test::runCommand({KAVRIN_DSHOST, "--project", projectFile, "--addin", library(), "--register", "--script",
+                               path("generate.txt"), "--run", "StartKAVRINWizard"});
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+
+  std::vector<std::string> boxes;
+  std::istringstream lines(kavrin_test::readFile(journal));
+  for (std::string line; std::getline(lines, line);) {
+    if (line.compare(0, 11, "MessageBox\t") == 0) boxes.push_back(line.substr(11));
+  }
+  const std::string newline = "\\n";  // as the journal writes it
+  ASSERT_EQ(boxes.size(), 3u) << kavrin_test::readFile(journal);
+  EXPECT_EQ(boxes[0],
+            "KAVRIN Add-In\tThis module of the project does not exist (moved or deleted since it was added):" +
+                newline + jar + newline +
+                "The classes taken from it cannot be generated. Remove it on the Java modules page, or put "
+                "the file back where it was.");
+  EXPECT_EQ(boxes[1], "KAVRIN Add-In\tThe JDK folder " + jdk +
+                          " of the current JVM Old17 does not exist. Choose another JVM on the Installed JVMs page, or "
+                          "edit this one to give its folders on this machine.");
+  std::string closing = closingBox("MISSING BYTECODE: fixtures.Members\nMISSING BYTECODE: java.lang.String");
+  for (size_t at = closing.find('\n'); at != std::string::npos; at = closing.find('\n', at))
+    closing.replace(at, 1, newline);
+  EXPECT_EQ(boxes[2], "KAVRIN Error Message\t" + closing);
 }
 
 TEST_F(AddInEndToEndTest, DshostTakesAPictureOfTheDialogItOpens) {
@@ -496,7 +551,7 @@ TEST_F(AddInEndToEndTest, TheRunsProblemBoxWaitsOnTheScreenForThePersonAndLeaves
   ASSERT_EQ(run, S_OK);
   const std::vector<ui::MessageBoxRecord> boxes = ui::messageBoxRecords();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "There are problems in generating of JNI wrappers! See KAVRIN.LOG");
+  EXPECT_EQ(boxes[0].text, closingBox("MISSING BYTECODE: fixtures.Gone"));
   EXPECT_EQ(boxes[0].answer, IDOK);
   EXPECT_FALSE(boxes[0].scripted) << "the person answered it";
   host.unloadAddIn();
@@ -561,7 +616,7 @@ TEST_F(AddInEndToEndTest, AUserPicksTheJdkAndGeneratesIntoTheProject) {
   EXPECT_EQ(kavrin_test::readFile(projectDir + "KAVRIN.LOG"), "MISSING BYTECODE: fixtures.Gone\n");
   const std::vector<ui::MessageBoxRecord> boxes = ui::messageBoxRecords();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].text, "There are problems in generating of JNI wrappers! See KAVRIN.LOG");
+  EXPECT_EQ(boxes[0].text, closingBox("MISSING BYTECODE: fixtures.Gone"));
   EXPECT_EQ(boxes[0].caption, "KAVRIN Error Message");
   EXPECT_NE(
       kavrin_test::readFile(projectDir + "fixtures_impl_EverythingJNIImpl.h").find("JNIImplementationOfEverything"),

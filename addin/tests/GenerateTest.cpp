@@ -484,7 +484,17 @@ TEST_F(GenerationRunTest, ALogThatCouldNotBeWrittenIsToldOfInTheClosingMessage) 
   const generationrun::Outcome logged = generationrun::generateClasses(projectDir, classes, nullptr);
   EXPECT_TRUE(logged.logWritten);
   EXPECT_EQ(generationrun::closingMessage(d, logged, {d + "fixtures_GoneJNIProxy.h"}, {"Cannot save x"}),
-            "There are problems in generating of JNI wrappers! See KAVRIN.LOG\nCannot save x");
+            "There are problems in generating of JNI wrappers! See KAVRIN.LOG\nThe log " +
+                win32::fullPathName(d + "KAVRIN.LOG") + " begins:\nMISSING BYTECODE: fixtures.Gone\nCannot save x");
+  // A long log: its first lines, cut when long, and how many more it holds.
+  generationrun::Outcome many;
+  many.success = false;
+  many.firstLogLines = {"A", "B", "C", "D", "E", "F", std::string(300, 'x')};
+  many.logLineCount = 12;
+  EXPECT_EQ(generationrun::closingMessage(d, many, {}, {}),
+            "There are problems in generating of JNI wrappers! See KAVRIN.LOG\nThe log " +
+                win32::fullPathName(d + "KAVRIN.LOG") + " begins:\nA\nB\nC\nD\nE\nand 7 more");
+  EXPECT_EQ(generationrun::shownLines({std::string(300, 'x')}, 1), std::string(200, 'x') + "...");
   EXPECT_EQ(generationrun::closingMessage(d, generationrun::Outcome(), {}, {}), "") << "all went well";
 }
 

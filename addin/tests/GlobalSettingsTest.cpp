@@ -6,6 +6,7 @@
 #include "SettingsXml.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -217,6 +218,62 @@ TEST_F(GlobalSettingsTest, AFailedWriteLeavesTheFileAsItWas) {
   EXPECT_THROW(globalsettings::write(document, "", current, {}, {}), _com_error);
   EXPECT_THROW(globalsettings::write(nullptr, file, current, {}, {}), _com_error);
   EXPECT_EQ(kavrin_test::readFile(file), "<Project/>");
+}
+
+// The wizards of several projects, each in a process of its own, read the file as it was, and then
+// save at once: each adds a JVM of its own and makes it the current one, and adds a path; one
+// also removes the JVM that was there. Every change is kept.
+TEST_F(GlobalSettingsTest, SessionsSavingAtOnceKeepEachOthersChanges) {
+  JvmDefinition old{"Old", "/old/jre", "/old", {}, {}};
+  globalsettings::write(document, file, old, {old}, {"/old.jar"});
+  constexpr int kSessions = 6;
+  int gate[2];
+  ASSERT_EQ(pipe(gate), 0);
+  std::vector<pid_t> sessions;
+  for (int s = 0; s < kSessions; ++s) {
+    const pid_t session = fork();
+    ASSERT_GE(session, 0);
+    if (session == 0) {
+      close(gate[1]);
+      globalsettings::Settings saved;
+      const IXMLDOMDocumentPtr mine = settingsxml::newDocument();
+      bool ok = globalsettings::read(mine, file, saved.current, saved.extra, saved.added).status ==
+                settingsxml::LoadStatus::Loaded;
+      char go;
+      ok = ::read(gate[0], &go, 1) == 0 && ok;  // all save once the gate closes
+      const std::string name = "S" + std::to_string(s);
+      JvmDefinition current{name, "/" + name + "/jre", "/" + name, {}, {}};
+      JvmDefinitionSet extra{current};
+      if (s != 0) extra.insert(old);
+      std::set<std::string> added{"/old.jar", "/" + name + ".jar"};
+      try {
+        globalsettings::saveChanges(mine, file, saved, current, extra, added, false);
+      } catch (const _com_error&) {
+        ok = false;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    sessions.push_back(session);
+  }
+  close(gate[0]);
+  close(gate[1]);
+  for (pid_t session : sessions) {
+    int status = 0;
+    ASSERT_EQ(waitpid(session, &status, 0), session);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+
+  JvmDefinition current;
+  JvmDefinitionSet extra;
+  std::set<std::string> added;
+  ASSERT_EQ(read(current, extra, added).status, settingsxml::LoadStatus::Loaded);
+  std::set<std::string> names;
+  for (const JvmDefinition& jvm : extra) names.insert(jvm.strName);
+  EXPECT_EQ(names, (std::set<std::string>{"S0", "S1", "S2", "S3", "S4", "S5"}));
+  EXPECT_EQ(added,
+            (std::set<std::string>{"/S0.jar", "/S1.jar", "/S2.jar", "/S3.jar", "/S4.jar", "/S5.jar", "/old.jar"}));
+  EXPECT_EQ(names.count(current.strName), 1u) << "the current JVM is the last one saved: " << current.strName;
+  EXPECT_EQ(current.strJDKPath, "/" + current.strName);
 }
 
 // --- The JVM job's pieces ------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // registry key, and tells every top-level window that the environment changed. It takes no
 // arguments, shows nothing, and always ends with exit code 0.
 #include "JdkRegistration.h"
+#include "Registry.h"
 #include "Win32.h"
 
 #include <exception>
@@ -23,8 +24,12 @@ const int kShowDefault = 10;
 }  // namespace
 
 int WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*show*/) {
+  // The registry file is read once and written once for the whole run, not at every value: a
+  // machine with many JDK versions registered is served in time that grows with their number.
+  const bool batched = registry::beginBatch() == ERROR_SUCCESS;
   RegisterJdkRuntimes(kIbmRuntimeKey, kIbmKitKey, kIbmMirrorKey);
   RegisterJdkRuntimes(kJavaSoftRuntimeKey, kJavaSoftKitKey, kJavaSoftMirrorKey);
+  if (batched) registry::endBatch();
 
   static const char environment[] = "Environment";
   DWORD result = 0;

@@ -45,9 +45,12 @@ bool appendLogLines(const std::string& directory, const std::vector<std::string>
 bool appendLogLine(const std::string& directory, const std::string& line);
 
 // While it lives, keeps account of the log lines appended on its thread (one watch at a time):
-// the first line, and whether every line reached the log.
+// the first lines, how many there were, and whether every line reached the log.
 class LogWatch {
  public:
+  // How many of the first lines are kept.
+  static constexpr size_t kKeptLines = 5;
+
   LogWatch();
   ~LogWatch();
   LogWatch(const LogWatch&) = delete;
@@ -56,12 +59,14 @@ class LogWatch {
   bool allWritten() const { return m_nError == 0; }
   // The system's text of the first failure to write the log (empty while there is none).
   std::string failure() const;
-  // The first line appended, written or not.
-  const std::string& firstLine() const { return m_strFirstLine; }
+  // The first lines appended (kKeptLines at most), written or not, and the number of all.
+  const std::vector<std::string>& firstLines() const { return m_firstLines; }
+  size_t lineCount() const { return m_nLines; }
 
  private:
   friend bool appendLogLines(const std::string& directory, const std::vector<std::string>& lines);
   LogWatch* m_pPrevious;
-  std::string m_strFirstLine;
+  std::vector<std::string> m_firstLines;
+  size_t m_nLines = 0;
   int m_nError = 0;
 };

@@ -75,7 +75,10 @@ bool appendLogLines(const std::string& directory, const std::vector<std::string>
   for (const std::string& line : lines) text += line + "\n";
   const int error = win32::appendToFile(logFilePath(directory), text);
   if (LogWatch* watch = currentLogWatch) {
-    if (watch->m_strFirstLine.empty()) watch->m_strFirstLine = lines.front();
+    for (const std::string& line : lines) {
+      if (watch->m_firstLines.size() < LogWatch::kKeptLines) watch->m_firstLines.push_back(line);
+    }
+    watch->m_nLines += lines.size();
     if (watch->m_nError == 0) watch->m_nError = error;
   }
   return error == 0;

@@ -30,6 +30,19 @@ int listImageClasses(const std::string& image, const std::string& module, std::v
   return static_cast<int>(kept.size());
 }
 
+// A name that leads out of the archive when it is unpacked: an absolute one, or one with a ".."
+// step. It names no class a JVM loads from the archive.
+bool leadsOut(const std::string& entry) {
+  if (!entry.empty() && (entry[0] == '/' || entry[0] == '\\')) return true;
+  for (std::size_t begin = 0; begin <= entry.size();) {
+    std::size_t end = entry.find_first_of("/\\", begin);
+    if (end == std::string::npos) end = entry.size();
+    if (entry.compare(begin, end - begin, "..") == 0) return true;
+    begin = end + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 int listArchiveClasses(std::string path, std::vector<std::string>* out, std::string* error) {
@@ -69,7 +82,9 @@ int listArchiveClasses(std::string path, std::vector<std::string>* out, std::str
     // The variants of a multi-release jar (META-INF/versions/N/...) are its classes for later
     // JVMs, read in place of the base entries: no classes of their own.
     const bool versioned = entry.compare(0, 18, "META-INF/versions/") == 0;
-    if (!isClass || versioned || entry.compare(0, prefix.size(), prefix) != 0 || !seen.insert(entry).second) continue;
+    if (!isClass || versioned || leadsOut(entry) || entry.compare(0, prefix.size(), prefix) != 0 ||
+        !seen.insert(entry).second)
+      continue;
     kept.push_back(entry.substr(prefix.size()));
   }
   unzClose(zip);

@@ -263,20 +263,24 @@ bool takeZip64Sizes(const unsigned char* extra, std::size_t length, unz_file_inf
   return false;
 }
 
-// The bytes of the current entry, all of them or none.
-bool readCurrentEntry(unzFile zip, std::vector<unsigned char>& bytes) {
+// The bytes of the current entry, all of them or none: null, or why the entry cannot be read
+// ("is encrypted", ...), to follow its name in a message.
+const char* readCurrentEntry(unzFile zip, std::vector<unsigned char>& bytes) {
+  const char* const damaged = "is damaged";
   unz_file_info64 info;
   unsigned char extra[0xFFFF];
-  if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, extra, sizeof extra, nullptr, 0) != UNZ_OK) return false;
-  if (!takeZip64Sizes(extra, std::min<std::size_t>(info.size_file_extra, sizeof extra), info)) return false;
-  if (info.uncompressed_size > ClassRepository::kMaxClassBytes) return false;
+  if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, extra, sizeof extra, nullptr, 0) != UNZ_OK) return damaged;
+  // Bit 0 of the general purpose flags: written with a password, which no JVM reads either.
+  if ((info.flag & 1u) != 0) return "is encrypted (the archive was written with a password)";
+  if (!takeZip64Sizes(extra, std::min<std::size_t>(info.size_file_extra, sizeof extra), info)) return damaged;
+  if (info.uncompressed_size > ClassRepository::kMaxClassBytes) return "is larger than any class file (over 64 MiB)";
   const std::size_t size = static_cast<std::size_t>(info.uncompressed_size);
   try {
     bytes.assign(size, 0);
   } catch (const std::bad_alloc&) {
-    return false;
+    return "is too large to be held in memory";
   }
-  if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
+  if (unzOpenCurrentFile(zip) != UNZ_OK) return damaged;
   std::size_t got = 0;
   while (got < size) {
     const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(size - got, 1u << 24));
@@ -287,8 +291,9 @@ bool readCurrentEntry(unzFile zip, std::vector<unsigned char>& bytes) {
   // Closing checks the entry's CRC once every byte that the 32-bit size field declares has been
   // read, which for a Zip64 entry never happens: the checksum is compared here as well.
   const int closed = unzCloseCurrentFile(zip);
-  return got == size && closed == UNZ_OK &&
-         crc32(0L, bytes.data(), static_cast<uInt>(size)) == static_cast<uLong>(info.crc);
+  const bool whole = got == size && closed == UNZ_OK &&
+                     crc32(0L, bytes.data(), static_cast<uInt>(size)) == static_cast<uLong>(info.crc);
+  return whole ? nullptr : damaged;
 }
 
 // Where a multi-release jar keeps the variants of its entries for later JVMs: versions/N/<entry>.
@@ -329,7 +334,7 @@ void takeVersionedEntries(OpenArchive& archive, bool jmod) {
   if (!jmod && runtime >= 9 && manifest != archive.entries.end()) {
     unz64_file_pos pos = manifest->second;
     std::vector<unsigned char> bytes;
-    multiRelease = unzGoToFilePos64(archive.zip, &pos) == UNZ_OK && readCurrentEntry(archive.zip, bytes) &&
+    multiRelease = unzGoToFilePos64(archive.zip, &pos) == UNZ_OK && readCurrentEntry(archive.zip, bytes) == nullptr &&
                    saysMultiRelease(std::string(bytes.begin(), bytes.end()));
   }
   // Entry name to the version and position of its variant for this JVM.
@@ -541,8 +546,10 @@ bool ClassRepository::openArchiveEntry(const std::string& archivePath, const std
     auto found = archive->entries.find(entry);
     if (found == archive->entries.end()) return false;
     unz64_file_pos pos = found->second;
-    if (unzGoToFilePos64(archive->zip, &pos) != UNZ_OK || !readCurrentEntry(archive->zip, bytes)) {
-      m_strLoadProblem = "its entry " + entry + " in " + archivePath + " is damaged or too large";
+    const char* problem =
+        unzGoToFilePos64(archive->zip, &pos) == UNZ_OK ? readCurrentEntry(archive->zip, bytes) : "is damaged";
+    if (problem != nullptr) {
+      m_strLoadProblem = "its entry " + entry + " in " + archivePath + " " + problem;
       return false;
     }
   }

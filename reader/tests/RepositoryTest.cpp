@@ -1,5 +1,6 @@
 // The class repository, end to end in temporary folders: directories, archives made by jar and by
 // zip -0, a .jmod module, the fake classic JRE and the real JDK 17 home; cache, hints, failures.
+#include "ArchiveListing.h"
 #include "ClassRepository.h"
 #include "GeneratedClassSets.h"
 #include "ReaderTestSupport.h"
@@ -7,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -409,15 +411,37 @@ TEST_F(RepositoryTest, HostileArchiveEntriesYieldNothing) {
   ASSERT_NE(longer, std::string::npos);
   write32(bytes, longer + 24, read32(bytes, longer + 24) + 7);
   write32(bytes, longer + 20, read32(bytes, longer + 20) + 7);
+  // An entry written with a password: the encryption bit of its flags, in both of its headers.
+  const std::size_t encrypted = centralEntry(bytes, "fixtures/Holder.class");
+  ASSERT_NE(encrypted, std::string::npos);
+  bytes[encrypted + 8] |= 1;
+  bytes[read32(bytes, encrypted + 42) + 6] |= 1;
+  // Names that lead out of the archive, of the same lengths as those they take the place of.
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"fixtures/Thrower.class", "../../../Thrower.class"},
+        {"fixtures/Members.class", "/tmp/out/Members.class"}}) {
+    const std::size_t at = centralEntry(bytes, from);
+    ASSERT_NE(at, std::string::npos) << from;
+    std::copy(to.begin(), to.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at + 46));
+  }
   kavrin_test::writeFile(zip, bytes);
 
   ClassRepository::addModule(zip);
-  for (const char* name : {"fixtures.Base", "fixtures.Named", "fixtures.Sized"}) {
+  for (const char* name : {"fixtures.Base", "fixtures.Named", "fixtures.Sized", "fixtures.Holder"}) {
     ClassRepository loader;
     EXPECT_FALSE(loader.loadClass(name, "")) << name;
   }
+  ClassRepository holder;
+  EXPECT_FALSE(holder.loadClass("fixtures.Holder", ""));
+  EXPECT_EQ(holder.getLoadProblem(),
+            "its entry fixtures/Holder.class in " + zip + " is encrypted (the archive was written with a password)");
   ClassRepository loader;
   EXPECT_TRUE(loader.loadClass("fixtures.Color", ""));
+  std::vector<std::string> listed;
+  ASSERT_GT(listArchiveClasses(zip, &listed), 0);
+  EXPECT_NE(std::find(listed.begin(), listed.end(), "fixtures/Color.class"), listed.end());
+  for (const std::string& entry : listed) EXPECT_EQ(entry.find("/Thrower.class"), std::string::npos) << entry;
+  for (const std::string& entry : listed) EXPECT_EQ(entry.find("/Members.class"), std::string::npos) << entry;
 
   // A file that is not an archive at all, and a folder named like one.
   kavrin_test::writeFile(dir.file("a-garbage.jar"), std::string("PK garbage"));

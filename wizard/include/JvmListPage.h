@@ -10,6 +10,7 @@
 #pragma once
 
 #include "CaptionFont.h"
+#include "GlobalSettings.h"
 #include "InvokeLater.h"
 #include "Mfc.h"
 #include "MsXml.h"
@@ -43,8 +44,10 @@ class CJvmListPage : public CDialog, public InvokeLaterJob {
   // the file was read; it always ends by clearing m_bLoading and calling StartJob. Save does
   // nothing while m_bLoading is set, and over a file that could not be read only once the user
   // agreed in a message box, whose default answer is No (a refusal leaves the file as it is; the
-  // next save asks again). Save returns false when the file could not be written (a message box
-  // said why) and keeps its former content.
+  // next save asks again). Save writes this page's changes since the file was last read or saved
+  // here into the file as it is now (globalsettings::saveChanges), so that what the wizards of
+  // other projects saved meanwhile stays. Save returns false when the file could not be written
+  // (a message box said why) and keeps its former content.
   bool LoadGlobalSettings();
   bool SaveGlobalSettings();
   // Starts the JVM job unless one runs (m_bStop clear); true when it was started.
@@ -73,9 +76,11 @@ class CJvmListPage : public CDialog, public InvokeLaterJob {
   // made).
   bool m_bSettingsUnreadable;
   std::string m_settingsCopy;
-  // The JDK folder the user was last told is not made JAVA_HOME (globalsettings::javaHomeRefusal):
-  // each job that keeps JAVA_HOME for it says so no more.
-  std::string m_javaHomeKeptFor;
+  // The settings as this page last read or saved them: a save writes what changed since.
+  globalsettings::Settings m_savedSettings;
+  // What the user was last told of the current JVM's folders (globalsettings::jvmFolderProblem):
+  // each job that finds the same says so no more.
+  std::string m_jvmProblemTold;
 
  protected:
   BOOL OnInitDialog() override;

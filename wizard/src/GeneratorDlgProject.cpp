@@ -60,6 +60,9 @@ void CGeneratorDlg::LoadProjectSettings() {
     }
     path = projectsettings::settingsPath(fullNameOf(project));
     projectsettings::load(path, model);
+    // Told now, not first by Generate, which would take out the proxies of their classes.
+    const std::string missing = projectsettings::missingModulesMessage(m_modules);
+    if (!missing.empty()) MessageBox(missing.c_str(), "KAVRIN Add-In", MB_OK | MB_ICONWARNING);
   } catch (const _com_error& error) {
     // The wizard opens with what could be read; a copy keeps what the file held, and the file
     // itself is not saved over without asking.

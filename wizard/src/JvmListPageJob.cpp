@@ -21,6 +21,7 @@ bool CJvmListPage::LoadGlobalSettings() {
     settingsxml::LoadResult result =
         globalsettings::read(m_pSettingsDocument, path, m_currentJvm, m_extraJvms, m_addedPaths);
     loaded = result.status == settingsxml::LoadStatus::Loaded;
+    if (loaded) m_savedSettings = globalsettings::Settings{m_currentJvm, m_extraJvms, m_addedPaths};
     if (result.status == settingsxml::LoadStatus::Unreadable) {
       // The page goes on with its checked JVM; the file keeps what it held until the user
       // agrees to replace it, and a copy keeps it anyway.
@@ -49,10 +50,12 @@ bool CJvmListPage::SaveGlobalSettings() {
     text += "\nReplace it with the JVM settings shown now?";
     // Yes loses the file the user may still want to mend: No is the default answer.
     if (MessageBox(text.c_str(), "KAVRIN Add-In", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES) return true;
-    m_bSettingsUnreadable = false;
   }
   try {
-    globalsettings::write(m_pSettingsDocument, path, m_currentJvm, m_extraJvms, m_addedPaths);
+    // Other projects' wizards share the file: what they saved since it was read here stays.
+    globalsettings::saveChanges(m_pSettingsDocument, path, m_savedSettings, m_currentJvm, m_extraJvms, m_addedPaths,
+                                m_bSettingsUnreadable);
+    m_bSettingsUnreadable = false;
   } catch (const _com_error& error) {
     // The file keeps its former content; the message says which file and why.
     const std::string text = std::string(kSaveProblem) + "\n\n" + com::describe(error);
@@ -120,12 +123,12 @@ void CJvmListPage::RunJob() {
     m_btnAdd.EnableWindow(TRUE);
     m_btnEdit.EnableWindow(TRUE);
     EnableWizardControls();
-    if (!refusal.empty() && m_javaHomeKeptFor != m_currentJvm.strJDKPath) {
-      m_javaHomeKeptFor = m_currentJvm.strJDKPath;
-      const std::string text = "The JDK folder " + m_currentJvm.strJDKPath + " of the current JVM " +
-                               m_currentJvm.strName + " " + refusal +
-                               ": JAVA_HOME is left as it is. Edit the JVM to give its JDK folder on this machine.";
-      MessageBox(text.c_str(), "KAVRIN Add-In", MB_OK | MB_ICONWARNING);
+    // A JVM whose JDK or JRE was removed since it was chosen (or that came from another machine)
+    // is told of once, not at every job.
+    const std::string folders = globalsettings::jvmFolderProblem(m_currentJvm, refusal);
+    if (!folders.empty() && folders != m_jvmProblemTold) {
+      m_jvmProblemTold = folders;
+      MessageBox(folders.c_str(), "KAVRIN Add-In", MB_OK | MB_ICONWARNING);
     }
     std::string problem;
     if (setJavaHome && !globalsettings::setUserJavaHome(m_currentJvm.strJDKPath, problem)) {

@@ -224,7 +224,9 @@ TEST_F(GeneratorDlgTest, GenerateRunsOnTheWorkerAndFillsTheProject) {
   EXPECT_FALSE(during.close || during.generate || during.store || during.tree) << "all disabled during the run";
   EXPECT_EQ(positions, (std::vector<int>{20, 40, 60, 80, 0}));
   EXPECT_EQ(boxTexts("KAVRIN Error Message"),
-            std::vector<std::string>{"There are problems in generating of JNI wrappers! See KAVRIN.LOG"});
+            std::vector<std::string>{"There are problems in generating of JNI wrappers! See KAVRIN.LOG\nThe log " +
+                                     win32::fullPathName(projectDir + "KAVRIN.LOG") +
+                                     " begins:\nMISSING BYTECODE: fixtures.Gone"});
 
   for (const char* old : {"old_ThingJNIProxy.h", "old_ThingJNIProxy.cpp", "old_FaceJNIImpl.h"}) {
     EXPECT_FALSE(exists(old)) << old;

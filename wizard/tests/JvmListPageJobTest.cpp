@@ -7,6 +7,7 @@
 #include "JvmListPage.h"
 #include "PagesTestSupport.h"
 #include "Registry.h"
+#include "SettingsXml.h"
 #include "TestSupport.h"
 
 #include <cerrno>
@@ -274,6 +275,25 @@ TEST_F(JvmListPageJobTest, SettingsAreSavedOnlyOnceLoadedAndWithTheRescannedLibr
   EXPECT_NE(text.find("Name=\"Extra\""), std::string::npos) << text;
   EXPECT_NE(text.find("<![CDATA[/added.jar]]>"), std::string::npos) << text;
   EXPECT_EQ(host.page.m_currentJvm.setLibraries, std::set<std::string>{jre + "/lib/ext/a.jar"});
+
+  // The wizard of another project saves its own JVM, made current, and a path; this page's next
+  // save (a JVM removed, another added) keeps them.
+  JvmDefinition theirs{"Theirs", "/t/jre", "/t", {}, {}};
+  JvmDefinitionSet theirExtra{theirs, {"Extra", "/x/jre", "/x", {}, {}}};
+  globalsettings::write(settingsxml::newDocument(), settingsFile, theirs, theirExtra, {"/added.jar", "/theirs.jar"});
+  host.page.m_extraJvms.erase(host.page.m_extraJvms.find(std::string("Extra")));
+  host.page.m_extraJvms.insert(JvmDefinition{"Second", "/s/jre", "/s", {}, {}});
+  ASSERT_TRUE(host.page.SaveGlobalSettings());
+  JvmDefinition current;
+  JvmDefinitionSet extra;
+  std::set<std::string> added;
+  ASSERT_EQ(globalsettings::read(settingsxml::newDocument(), settingsFile, current, extra, added).status,
+            settingsxml::LoadStatus::Loaded);
+  EXPECT_EQ(current.strName, "Theirs") << "this page did not choose another";
+  std::vector<std::string> names;
+  for (const JvmDefinition& jvm : extra) names.push_back(jvm.strName);
+  EXPECT_EQ(names, (std::vector<std::string>{"Second", "Theirs"}));
+  EXPECT_EQ(added, (std::set<std::string>{"/added.jar", "/theirs.jar"}));
 }
 
 TEST_F(JvmListPageJobTest, ASaveThatFailsTellsTheUserWhichFileAndKeepsIt) {

@@ -355,6 +355,8 @@ class JvmListPageTest : public wizardtest::WizardUiTest {
     ibm.strName = "IBM1.3";
     ibm.strJREPath = dir.file("ibm/jre");
     ibm.strJDKPath = dir.file("ibm");
+    // Installed: a JVM whose folders are gone is told of.
+    for (const JvmDefinition* jvm : {&sun, &ibm}) std::filesystem::create_directories(jvm->strJREPath);
     jdk = dir.file("jdk-custom");
     makeJdk(jdk);
   }

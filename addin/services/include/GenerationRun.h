@@ -25,12 +25,13 @@ typedef std::function<void(int number)> ClassStarted;
 typedef std::function<bool()> StopRequested;
 
 struct Outcome {
-  bool success = true;            // no class and no shared file failed
-  bool stopped = false;           // the run was asked to stop before its end
-  std::set<std::string> written;  // the paths of the files written whole
-  bool logWritten = true;         // every line of the log reached it
-  std::string logFailure;         // why not: the system's text of its first failure
-  std::string firstLogLine;       // the first line of the log, written or not
+  bool success = true;                     // no class and no shared file failed
+  bool stopped = false;                    // the run was asked to stop before its end
+  std::set<std::string> written;           // the paths of the files written whole
+  bool logWritten = true;                  // every line of the log reached it
+  std::string logFailure;                  // why not: the system's text of its first failure
+  std::vector<std::string> firstLogLines;  // the first lines of the log (a few), written or not
+  size_t logLineCount = 0;                 // how many lines the run logged
 };
 
 // `directory` ends with '/'. The user's name substitutions are published to the generator for
@@ -51,11 +52,15 @@ int barPosition(int number);
 // "There are problems in generating of JNI wrappers! See KAVRIN.LOG".
 std::string problemMessage();
 
+// The first lines of a list of `total` lines, one to a line: a few of `lines` (as many as a
+// LogWatch keeps), then "and N more" for the rest.
+std::string shownLines(const std::vector<std::string>& lines, size_t total);
+
 // The one message that ends a generation into `directory`, empty when nothing went wrong: the
-// run's problems (problemMessage; where the log could not be written whole, it says so, with the
-// folder, why, and the log's first line, in place of pointing at it, and how many generated
-// files were not written and are left out of the project), then each of `others` on a line of
-// its own.
+// run's problems (problemMessage, then the log's full path and its first lines; where the log
+// could not be written whole, it says so, with the folder, why, and the log's first line, in
+// place of pointing at it, and how many generated files were not written and are left out of the
+// project), then each of `others` on a line of its own.
 std::string closingMessage(const std::string& directory, const Outcome& outcome,
                            const std::set<std::string>& notWritten, const std::vector<std::string>& others);
 

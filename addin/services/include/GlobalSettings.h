@@ -45,6 +45,25 @@ settingsxml::LoadResult read(IXMLDOMDocument* document, const std::string& path,
 void write(IXMLDOMDocument* document, const std::string& path, JvmDefinition& current, const JvmDefinitionSet& extra,
            const std::set<std::string>& added);
 
+// The three settings of the file, as one session (a wizard) last read or saved them.
+struct Settings {
+  JvmDefinition current;
+  JvmDefinitionSet extra;
+  std::set<std::string> added;
+};
+
+// Saves one session's changes to a file that other sessions (the wizards of other projects,
+// other processes) share and may have saved since this one read it: under the file's lock
+// (win32::FileLock), reads the file as it is now and applies to it what the session changed since
+// `saved`: the user-defined JVMs it added, edited or removed, the current JVM when it chose
+// another, the paths it added or removed; then writes it (write). What the others saved stays. A
+// file that is missing, or with `replace` (one that could not be read, which the user agreed to
+// replace), takes the session's settings whole. `saved` then holds the session's settings, and
+// `current` its rescanned libraries. Raises `_com_error`, naming the file, when it cannot be
+// locked, read (without `replace`) or written; it then stays as it was, and so does `saved`.
+void saveChanges(IXMLDOMDocument* document, const std::string& path, Settings& saved, JvmDefinition& current,
+                 const JvmDefinitionSet& extra, const std::set<std::string>& added, bool replace);
+
 // The library archives of a JRE home: the *.zip, then the *.jar files of <jre>/lib,
 // <jre>/lib/ext and <jre>/lib/javaws, and the home's own class library when it is a JDK of
 // release 9 or later (every jmods/*.jmod, else one path per module of its image lib/modules,
@@ -66,6 +85,12 @@ void recheckClass(ClassRepository& repository, const std::string& dottedName, Cl
 // letter, "C:\jdk1.3", or a backslash) names no folder here, and a folder that does not exist
 // would replace the user's JAVA_HOME (HKEY_CURRENT_USER\Environment) whose folder does.
 std::string javaHomeRefusal(const std::string& jdkHome);
+
+// What the user is told of a current JVM whose folders do not serve on this machine, "" when they
+// do: its JDK folder that is not made JAVA_HOME (`refusal`, as javaHomeRefusal gives it), or its
+// JDK or JRE folder that does not exist (removed or moved since the JVM was chosen). The text
+// names the JVM and each such folder, and says what to do.
+std::string jvmFolderProblem(const JvmDefinition& jvm, const std::string& refusal);
 
 // Sets JAVA_HOME in the process and tells every top-level window that the environment changed
 // (WM_SETTINGCHANGE "Environment", 500 ms, hung windows skipped).

@@ -51,6 +51,11 @@ std::string settingsPath(const std::string& projectFullName);
 // windows-1252); it is written in UTF-8.
 bool load(const std::string& path, const ProjectSettingsModel& model);
 
+// What the user is told, when the wizard opens, of the modules that do not exist (moved or deleted
+// since they were added): it names them (a few, "and N more") and says what to do. "" when every
+// module is there.
+std::string missingModulesMessage(const ModuleMap& modules);
+
 // Writes the model to the file, replacing it whole. Raises `_com_error` when it cannot; the
 // file then stays as it was.
 void save(const std::string& path, const ProjectSettingsModel& model);

@@ -5,6 +5,7 @@
 #include "GenerationLog.h"
 #include "ProxyGenerator.h"
 #include "TypeMapping.h"
+#include "Win32.h"
 
 #include <algorithm>
 
@@ -62,7 +63,8 @@ Outcome generateClasses(const std::string& directory, const ClassSettingsMap& cl
     outcome.written = files.writtenPaths();
     outcome.logWritten = log.allWritten();
     outcome.logFailure = log.failure();
-    outcome.firstLogLine = log.firstLine();
+    outcome.firstLogLines = log.firstLines();
+    outcome.logLineCount = log.lineCount();
     return outcome;
   };
   appendLogLines(directory, files.renamedLines());
@@ -101,6 +103,19 @@ std::string problemMessage() {
   return "There are problems in generating of JNI wrappers! See " + getLogFileName().substr(1);
 }
 
+std::string shownLines(const std::vector<std::string>& lines, size_t total) {
+  // A line is a class name or a reason: a hostile class file's may be long.
+  constexpr size_t kShownLength = 200;
+  const size_t shown = std::min(lines.size(), LogWatch::kKeptLines);
+  std::string text;
+  for (size_t i = 0; i < shown; ++i) {
+    const std::string& line = lines[i];
+    text += (i == 0 ? "" : "\n") + (line.size() > kShownLength ? line.substr(0, kShownLength) + "..." : line);
+  }
+  if (total > shown) text += (text.empty() ? "" : "\n") + ("and " + std::to_string(total - shown) + " more");
+  return text;
+}
+
 std::string closingMessage(const std::string& directory, const Outcome& outcome,
                            const std::set<std::string>& notWritten, const std::vector<std::string>& others) {
   std::vector<std::string> parts;
@@ -109,10 +124,15 @@ std::string closingMessage(const std::string& directory, const Outcome& outcome,
     std::string text = outcome.success ? std::string() : "There are problems in generating of JNI wrappers! ";
     text += "The log " + getLogFileName().substr(1) + " could not be written whole in the project folder " + directory +
             ": " + outcome.logFailure + ".";
-    if (!outcome.firstLogLine.empty()) text += " Its first line: " + outcome.firstLogLine;
+    if (!outcome.firstLogLines.empty()) text += " Its first line: " + shownLines({outcome.firstLogLines.front()}, 1);
     parts.push_back(text);
   } else if (!outcome.success) {
+    // The sentence the user knows, then what the log says, so that it need not be opened.
     parts.push_back(problemMessage());
+    const std::string log = win32::fullPathName(logFilePath(directory));
+    parts.push_back(outcome.logLineCount == 0
+                        ? "The log is " + log + "."
+                        : "The log " + log + " begins:\n" + shownLines(outcome.firstLogLines, outcome.logLineCount));
   }
   // Where the log could not tell of them.
   if (!outcome.logWritten && !notWritten.empty()) {

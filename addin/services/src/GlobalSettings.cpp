@@ -122,6 +122,62 @@ void write(IXMLDOMDocument* document, const std::string& path, JvmDefinition& cu
   settingsxml::save(document, path);
 }
 
+namespace {
+
+void eraseJvm(JvmDefinitionSet& jvms, const std::string& name) {
+  const auto found = jvms.find(name);
+  if (found != jvms.end()) jvms.erase(found);
+}
+
+bool sameJvm(const JvmDefinition& a, const JvmDefinition& b) {
+  return a.strName == b.strName && a.strJREPath == b.strJREPath && a.strJDKPath == b.strJDKPath;
+}
+
+// Applies to `file` what differs between `saved` and `now`.
+void applyChanges(const Settings& saved, const Settings& now, Settings& file) {
+  if (!sameJvm(now.current, saved.current)) file.current = now.current;
+  for (const JvmDefinition& jvm : saved.extra) {
+    if (now.extra.count(jvm.strName) == 0) eraseJvm(file.extra, jvm.strName);
+  }
+  for (const JvmDefinition& jvm : now.extra) {
+    const auto before = saved.extra.find(jvm.strName);
+    if (before != saved.extra.end() && sameJvm(*before, jvm)) continue;
+    eraseJvm(file.extra, jvm.strName);
+    file.extra.insert(jvm);
+  }
+  for (const std::string& path : saved.added) {
+    if (now.added.count(path) == 0) file.added.erase(path);
+  }
+  file.added.insert(now.added.begin(), now.added.end());
+}
+
+}  // namespace
+
+void saveChanges(IXMLDOMDocument* document, const std::string& path, Settings& saved, JvmDefinition& current,
+                 const JvmDefinitionSet& extra, const std::set<std::string>& added, bool replace) {
+  if (path.empty()) com::raiseError(E_INVALIDARG, "The installation folder (KAVRINVC6) is not set");
+  win32::FileLock lock;
+  if (const int err = lock.lock(path)) {
+    com::raiseError(E_FAIL, "Cannot lock the global settings file " + path + " (" + path +
+                                ".lock): " + win32::fileFailureText(path + ".lock", err));
+  }
+  const Settings now{current, extra, added};
+  Settings file;
+  const settingsxml::LoadResult result = read(settingsxml::newDocument(), path, file.current, file.extra, file.added);
+  if (replace || result.status == settingsxml::LoadStatus::Missing) {
+    file = now;
+  } else if (result.status == settingsxml::LoadStatus::Unreadable) {
+    com::raiseError(E_FAIL, "The global settings file " + path + " cannot be read now: " + result.problem +
+                                ". It is left as it is");
+  } else {
+    applyChanges(saved, now, file);
+  }
+  write(document, path, file.current, file.extra, file.added);
+  current.setLibraries =
+      sameJvm(file.current, current) ? file.current.setLibraries : scanJreLibraries(current.strJREPath);
+  saved = now;
+}
+
 std::set<std::string> scanJreLibraries(const std::string& jreHome) {
   std::set<std::string> libraries;
   if (jreHome.empty()) return libraries;
@@ -174,6 +230,25 @@ std::string javaHomeRefusal(const std::string& jdkHome) {
   }
   if (current.empty() || !win32::isDirectory(current)) return std::string();
   return "does not exist, and JAVA_HOME names " + current + ", which does";
+}
+
+std::string jvmFolderProblem(const JvmDefinition& jvm, const std::string& refusal) {
+  const std::string& jdk = jvm.strJDKPath;
+  const std::string& jre = jvm.strJREPath;
+  const auto gone = [](const std::string& folder) { return !folder.empty() && !win32::isDirectory(folder); };
+  const std::string of = " of the current JVM " + jvm.strName;
+  std::string text;
+  if (!refusal.empty()) {
+    text = "The JDK folder " + jdk + of + " " + refusal + ": JAVA_HOME is left as it is.";
+  } else if (gone(jdk)) {
+    text = "The JDK folder " + jdk + of + " does not exist.";
+  }
+  if (gone(jre) && !(jre == jdk && !text.empty())) {
+    text += text.empty() ? "The JRE folder " + jre + of + " does not exist."
+                         : " Its JRE folder " + jre + " does not exist.";
+  }
+  if (text.empty()) return text;
+  return text + " Choose another JVM on the Installed JVMs page, or edit this one to give its folders on this machine.";
 }
 
 void setProcessJavaHome(const std::string& jdkHome) {

@@ -1,5 +1,6 @@
 #include "ProjectSettings.h"
 
+#include "GenerationRun.h"
 #include "ProxyGenerator.h"
 #include "SettingsXml.h"
 
@@ -167,6 +168,20 @@ bool load(const std::string& path, const ProjectSettingsModel& model) {
     com::raiseError(error.Error(), "The project settings file " + path + " cannot be read: " + com::describe(error));
   }
   return true;
+}
+
+std::string missingModulesMessage(const ModuleMap& modules) {
+  std::vector<std::string> missing;
+  for (const auto& module : modules) {
+    if (!win32::fileExists(module.first.str())) missing.push_back(module.first.str());
+  }
+  if (missing.empty()) return std::string();
+  const bool one = missing.size() == 1;
+  return std::string(one ? "This module of the project does not exist" : "These modules of the project do not exist") +
+         " (moved or deleted since " + (one ? "it was" : "they were") + " added):\n" +
+         generationrun::shownLines(missing, missing.size()) + "\nThe classes taken from " + (one ? "it" : "them") +
+         " cannot be generated. Remove " + (one ? "it" : "them") +
+         " on the Java modules page, or put the file back where it was.";
 }
 
 void save(const std::string& path, const ProjectSettingsModel& model) {

@@ -6,8 +6,9 @@
 // ~/.config/kavrin/registry.reg). Every change is written back at once, under a lock file,
 // so processes sharing the file lose nothing.
 //
-// The variable is read again on every call, and every call reads the file afresh: a test
-// points the registry at a file of its own with setenv("KAVRIN_REGISTRY", ...) at any time.
+// The variable is read again on every call, and every call reads the file afresh (but in a batch,
+// registry::beginBatch): a test points the registry at a file of its own with
+// setenv("KAVRIN_REGISTRY", ...) at any time.
 // A file that cannot be parsed makes every call fail with ERROR_BADDB (the reason, with its
 // line number, in registry::lastFileError()) and is never written over.
 // A handle whose key was deleted meanwhile gives ERROR_KEY_DELETED.
@@ -95,6 +96,17 @@ std::string lastFileError();
 // "registry error <rc>", followed by what was wrong with the file when its last reading failed:
 // "registry error 1009: registry file /x/registry.reg: line 3: ...".
 std::string errorText(LONG rc);
+
+// A batch: many calls of this process as one change of the file, for a program that records many
+// keys at once. beginBatch reads the file and takes its lock, which it holds to endBatch; the
+// calls of the process in between work on that reading, and endBatch writes the file once (when
+// anything changed) and lets the lock go. Other processes read the file as it was until then, and
+// their changes wait for the end, so none is lost. beginBatch gives the error of reading the file
+// (no batch is open then, and the calls go on one by one), or ERROR_BUSY while a batch is open;
+// endBatch gives the error of the save (the file then stays as it was), or
+// ERROR_INVALID_FUNCTION when no batch is open.
+LONG beginBatch();
+LONG endBatch();
 
 // Applies a .reg file (as `reg import` does) in one step: all of it or, on an error, nothing.
 // A malformed file gives ERROR_INVALID_DATA with the reason in lastFileError().

@@ -2,13 +2,14 @@
 //
 // Every call reads the file afresh, so changes of other processes are seen at once; a call
 // that changes anything holds an exclusive lock on "<file>.lock" from that reading until the
-// new contents replace the file (written to a temporary file, then renamed over it).
+// new contents replace the file (written to a temporary file, then renamed over it). In a batch
+// the calls share one reading, made under the lock that the batch holds to its end, where the
+// file is written once.
 // Handles name their key by path; a key deleted meanwhile gives ERROR_KEY_DELETED.
 #include "RegFile.h"
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -166,26 +167,30 @@ bool makeParentDirs(const std::string& file) {
 
 }  // namespace
 
-// The registry file for one call: read (and locked, for a change) on open, written on save.
+class Store;
+
+// A batch of this process's calls (registry::beginBatch): a store opened for a change, whose
+// reading every call works on and whose save waits for endBatch.
+struct Batch {
+  std::unique_ptr<Store> store;
+  bool changed = false;
+};
+std::unique_ptr<Batch> gBatch;
+
+// The registry file for one call: read (and locked, for a change) on open, written on save. In a
+// batch over the same file, the batch's reading, and a save that only notes the change.
 class Store {
  public:
-  Store() : path_(registryFilePath()) {}
-  ~Store() {
-    if (lockFd_ >= 0) close(lockFd_);  // releases the lock
-  }
+  explicit Store(bool inBatch = true);
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
   // Reads the file; with `forWrite` first takes the lock that saving needs.
   LONG open(bool forWrite) {
+    if (batch_ != nullptr) return ERROR_SUCCESS;  // read, under the lock, when the batch began
     if (forWrite) {
       if (!makeParentDirs(path_)) return fileFailure("cannot create the folder of", errno);
-      const std::string lockPath = path_ + ".lock";
-      lockFd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-      if (lockFd_ < 0) return fileFailure("cannot open the lock file of", errno);
-      while (flock(lockFd_, LOCK_EX) != 0) {
-        if (errno != EINTR) return fileFailure("cannot lock", errno);
-      }
+      if (const int err = lock_.lock(path_)) return fileFailure("cannot lock", err);
     }
     std::string text;
     const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
@@ -218,12 +223,14 @@ class Store {
   }
 
   LONG save() {
+    if (batch_ != nullptr) {
+      batch_->changed = true;
+      return ERROR_SUCCESS;
+    }
     // Under the lock: a temporary left beside the file is one a killed save left behind.
     const int err = win32::replaceFile(path_, win32::TempName::Beside, formatTree(tree));
     return err == 0 ? ERROR_SUCCESS : fileFailure("cannot save", err);
   }
-
-  Tree tree;
 
  private:
   LONG fileFailure(const char* what, int err) {
@@ -233,12 +240,22 @@ class Store {
   }
 
   std::string path_;
-  int lockFd_ = -1;
+  Batch* batch_;
+  win32::FileLock lock_;
+  Tree own_;
+
+ public:
+  Tree& tree;  // own_, or the batch's
 };
+
+Store::Store(bool inBatch)
+    : path_(registryFilePath()),
+      batch_(inBatch && gBatch && gBatch->store->path_ == path_ ? gBatch.get() : nullptr),
+      tree(batch_ != nullptr ? batch_->store->tree : own_) {}
 
 LONG loadSnapshot(Tree& tree) {
   std::lock_guard<std::recursive_mutex> lock(gMutex);
-  Store store;
+  Store store(false);
   const LONG rc = store.open(false);
   if (rc == ERROR_SUCCESS) std::swap(tree, store.tree);
   return rc;
@@ -421,6 +438,26 @@ LONG importFile(const std::string& regFile) {
   if (LONG rc = store.open(true)) return rc;
   applyOps(ops, store.tree);
   return store.save();
+}
+
+LONG beginBatch() {
+  using namespace detail;
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  if (gBatch) return ERROR_BUSY;
+  auto batch = std::make_unique<Batch>();
+  batch->store = std::make_unique<Store>(false);
+  if (LONG rc = batch->store->open(true)) return rc;
+  gBatch = std::move(batch);
+  return ERROR_SUCCESS;
+}
+
+LONG endBatch() {
+  using namespace detail;
+  std::lock_guard<std::recursive_mutex> lock(gMutex);
+  if (!gBatch) return ERROR_INVALID_FUNCTION;
+  const std::unique_ptr<Batch> batch = std::move(gBatch);
+  // The lock goes with the batch's store, once the file is written.
+  return batch->changed ? batch->store->save() : ERROR_SUCCESS;
 }
 
 LONG exportKey(const std::string& keyPath, const std::string& regFile) {

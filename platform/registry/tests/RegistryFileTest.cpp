@@ -241,6 +241,40 @@ TEST_F(RegistryFile, TwoProcessesAddingAtOnceLoseNothing) {
             (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
 }
 
+// A batch reads the file once and writes it once, at its end; a process that changes the file
+// meanwhile waits for that end, and both changes are kept.
+TEST_F(RegistryFile, ABatchWritesOnceAtItsEndAndAnotherProcessWaitsForIt) {
+  ASSERT_TRUE(addValues("before_", 1));
+  const std::string before = readText(file());
+  ASSERT_EQ(registry::beginBatch(), ERROR_SUCCESS);
+  ASSERT_TRUE(addValues("batch_", 50));
+  EXPECT_EQ(readText(file()), before) << "nothing is written before the end";
+  KeyHolder key;
+  ASSERT_EQ(open(HKEY_CURRENT_USER, "Shared", key), ERROR_SUCCESS);
+  EXPECT_EQ(getString(key.get(), "batch_49"), "batch_49") << "the batch's calls see its changes";
+
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) {
+    execl(KAVRIN_REG_TOOL, "reg", "add", "HKCU\\Shared", "/v", "other", "/d", "other", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The other process waits for the batch's end, however long it takes.
+  bool waited = true;
+  for (int i = 0; i < 30 && waited; ++i) {
+    usleep(10000);
+    waited = waitpid(other, nullptr, WNOHANG) == 0;
+  }
+  EXPECT_TRUE(waited) << "the other process changed the file during the batch";
+  EXPECT_EQ(readText(file()), before);
+  ASSERT_EQ(registry::endBatch(), ERROR_SUCCESS);
+  int status = 0;
+  ASSERT_EQ(waitpid(other, &status, 0), other);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(valueNames(key.get()).size(), 52u);
+  for (const char* name : {"before_0", "batch_0", "batch_49", "other"}) EXPECT_EQ(getString(key.get(), name), name);
+}
+
 TEST_F(RegistryFile, ThreadsOfOneProcessLoseNothing) {
   std::vector<std::thread> threads;
   bool ok[4] = {};

@@ -57,6 +57,7 @@ typedef void (*FARPROC)();
 
 // Error codes shared by the kernel and the registry stand-ins
 #define ERROR_SUCCESS 0L
+#define ERROR_INVALID_FUNCTION 1L
 #define ERROR_FILE_NOT_FOUND 2L
 #define ERROR_PATH_NOT_FOUND 3L
 #define ERROR_ACCESS_DENIED 5L
@@ -74,6 +75,7 @@ typedef void (*FARPROC)();
 #define ERROR_KEY_HAS_CHILDREN 1020L
 #define ERROR_ENVVAR_NOT_FOUND 203L
 #define ERROR_DISK_FULL 112L
+#define ERROR_BUSY 170L
 #define ERROR_KEY_DELETED 1018L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 
@@ -230,6 +232,28 @@ std::string lastLoadError();
 DWORD tlsAllocWithDestructor(void (*destructor)(void*));
 // The Win32 error code that stands for a POSIX errno value.
 DWORD errorFromErrno(int err);
+
+// --- The lock of a shared file -----------------------------------------------------
+// The exclusive lock that processes sharing a file (the registry file, the global settings) take
+// from their reading of it to their save of the changed content, so that no change of another is
+// lost: a lock (flock) on the file `path` + ".lock" beside it, made when missing and left in
+// place. Held while the object lives or until unlock.
+class FileLock {
+ public:
+  FileLock() = default;
+  ~FileLock();
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+  // Waits while another holds the lock of `path`, then holds it: 0, or the errno value of the
+  // failure (the lock file cannot be made, say), in which case nothing is held.
+  int lock(const std::string& path);
+  void unlock();
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
 
 // --- Whole-file saves and reads --------------------------------------------------
 // Where the temporary file of a save goes, beside the file "dir/name": "dir/name.XXXXXX"
