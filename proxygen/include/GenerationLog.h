@@ -54,7 +54,8 @@ class LogWatch {
   LogWatch& operator=(const LogWatch&) = delete;
 
   bool allWritten() const { return m_nError == 0; }
-  // The system's text of the first failure to write the log (empty while there is none).
+  // What the first failure to write the log was ("No space left on device", "it is a FIFO"...;
+  // empty while there is none).
   std::string failure() const;
   // The first line appended, written or not.
   const std::string& firstLine() const { return m_strFirstLine; }
@@ -63,5 +64,6 @@ class LogWatch {
   friend bool appendLogLines(const std::string& directory, const std::vector<std::string>& lines);
   LogWatch* m_pPrevious;
   std::string m_strFirstLine;
+  std::string m_strFailedPath;
   int m_nError = 0;
 };

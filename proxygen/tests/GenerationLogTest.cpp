@@ -442,6 +442,10 @@ TEST(ArchiveListing, WhatIsNotReadGivesNothing) {
   EXPECT_EQ(listArchiveClasses(dir.path() + "/garbage.zip", &listed, &error), 0);
   EXPECT_EQ(error,
             "Cannot read the archive " + dir.path() + "/garbage.zip: it is not a zip archive, or it is damaged.");
+  // A FIFO named like one is not waited on.
+  ASSERT_EQ(mkfifo((dir.path() + "/fifo.jar").c_str(), 0600), 0);
+  EXPECT_EQ(listArchiveClasses(dir.path() + "/fifo.jar", &listed, &error), 0);
+  EXPECT_EQ(error, "Cannot read the archive " + dir.path() + "/fifo.jar: it is a FIFO.");
   std::string jar = kavrin_test::readFile(kavrin_test::kFixtureJar);
   kavrin_test::writeFile(dir.path() + "/cut.jar", jar.substr(0, jar.size() / 2));
   error.clear();
