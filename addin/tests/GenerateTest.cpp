@@ -83,12 +83,16 @@ TEST_F(GenerateTest, ThePreviousBuildsOutputsGoReadOnlyOnesToo) {
   kavrin_test::writeFile(elsewhere, "the user's");
   chmod(elsewhere.c_str(), 0444);
   ASSERT_EQ(symlink(elsewhere.c_str(), (projectDir + "d_LinkedJNIDelegator.h").c_str()), 0);
+  // And one that is a hard link to it: the name goes, the file keeps its mode and text.
+  ASSERT_EQ(link(elsewhere.c_str(), (projectDir + "d_LinkedJNIDelegator.cpp").c_str()), 0);
   projectintegration::deletePreviousOutputs(projectDir, names());
   EXPECT_FALSE(exists("d_LinkedJNIDelegator.h"));
+  EXPECT_FALSE(exists("d_LinkedJNIDelegator.cpp"));
   EXPECT_EQ(kavrin_test::readFile(elsewhere), "the user's");
   struct stat st {};
   ASSERT_EQ(stat(elsewhere.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(st.st_nlink, 1u);
   for (const char* f : {"a_b_CJNIProxy.h", "a_b_CJNIProxy.cpp", "i_FaceJNIImpl.h", "i_FaceJNIImpl.cpp",
                         "d_GateJNIDelegator.h", "defproxies.h", "defproxies.cpp", "KAVRIN.LOG"}) {
     EXPECT_FALSE(exists(f)) << f;

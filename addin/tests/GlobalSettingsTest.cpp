@@ -198,8 +198,8 @@ TEST_F(GlobalSettingsTest, AFileThatCannotBeReadSaysWhyAndIsKept) {
     const char* problem;
   } places[] = {
       {[&] { return mkdir(file.c_str(), 0755); }, "it is a folder, not a file"},
-      {[&] { return mkfifo(file.c_str(), 0600); }, "it is not a regular file"},
-      {[&] { return symlink("/dev/zero", file.c_str()); }, "it is not a regular file"},
+      {[&] { return mkfifo(file.c_str(), 0600); }, "it is a FIFO, not a regular file"},
+      {[&] { return symlink("/dev/zero", file.c_str()); }, "it is a link to /dev/zero, a character device"},
   };
   for (const auto& place : places) {
     ASSERT_EQ(place.make(), 0) << place.problem;

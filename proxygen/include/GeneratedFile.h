@@ -1,15 +1,21 @@
 // A generated C++ file being written.
 //
-// The file is created (or emptied) when the object is made, as an output file stream opened with
-// out|trunc would be, but never through a symbolic link: a link in its place is replaced by the
-// file and what it points to is left alone (a FIFO or a device there is not opened); the text
-// put into the stream is kept in memory and written out by close() in one go, in standard UTF-8
-// (GeneratedText.h: standardUtf8), so no file is read back and rewritten. A file that cannot be written whole (a full
-// disk, an I/O error) is a failure: close() removes it, so that it never looks complete, writes "FAILED TO WRITE:" with
-// its path to the log of the directory given, and answers false; the stream's state then is bad. While a generation is
-// published on the thread (GenerationFiles.h), a path that it has written already is not opened again, and the
-// generation records the files written whole.
+// The file is written whole or not at all: when the object is made, a temporary file is made in
+// the file's folder; the text put into the stream is kept in memory, and close() writes it into the
+// temporary in one go, in standard UTF-8 (GeneratedText.h: standardUtf8), and renames the temporary
+// over the file's name (win32::FileSave). At every moment the file on disk is the former one or
+// the whole new one, also when the process is killed; no file is read back and rewritten. A
+// symbolic link in the file's place is replaced by the file and what it points to is left alone;
+// a hard link's other names keep their text; a folder, a FIFO, a device or a read-only file there
+// is not written (and is not opened). A file that cannot be written whole (a full disk, an I/O
+// error) is a failure: close() removes the file of that name, so that no older text of it stays
+// behind as if it were this one, writes "FAILED TO WRITE:" with its path to the log of the
+// directory given, and answers false; the stream's state then is bad. While a generation is
+// published on the thread (GenerationFiles.h), a path that it has written already is not opened
+// again, and the generation records the files written whole.
 #pragma once
+
+#include "Win32.h"
 
 #include <cstddef>
 #include <ostream>
@@ -30,17 +36,17 @@ class TextBuffer : public std::streambuf {
 
 class GeneratedFile : public std::ostream {
  public:
-  // Creates or empties the file at the path, unless the generation published on the thread
-  // has written it already; failures of close() are logged in the log of logDirectory
-  // (GenerationLog.h).
+  // Makes ready to write the file at the path, unless the generation published on the thread
+  // has written it already or the path cannot be written; failures of close() are logged in the
+  // log of logDirectory (GenerationLog.h).
   GeneratedFile(const std::string& path, const std::string& logDirectory);
   // Closes the file if that has not been done.
   ~GeneratedFile() override;
   GeneratedFile(const GeneratedFile&) = delete;
   GeneratedFile& operator=(const GeneratedFile&) = delete;
 
-  // Whether the file could be created; a stream whose file is not open takes no text.
-  bool is_open() const { return m_nFile >= 0; }
+  // Whether the file can be written; a stream whose file is not open takes no text.
+  bool is_open() const { return m_oSave.begun(); }
   // Puts in a whole text at once, as << would; the first text put in is taken over as it is,
   // without a copy.
   void putText(std::string&& text);
@@ -59,7 +65,7 @@ class GeneratedFile : public std::ostream {
   TextBuffer m_oBuffer;
   std::string m_strPath;
   std::string m_strLogDirectory;
-  int m_nFile = -1;
+  win32::FileSave m_oSave;
   bool m_bClosed = false;
   bool m_bWritten = false;
 };
@@ -78,6 +84,6 @@ void recycleTextBuffer(std::string&& text);
 
 // For tests of a machine that fails: the writes of generated files fail with `error` (an errno
 // value such as ENOSPC) once `bytes` more bytes have been written in all, as on a disk that fills
-// up; the write that reaches the limit is cut short there.
+// up; the file whose text reaches the limit is not written.
 void injectGeneratedFileWriteFailure(std::size_t bytes, int error);
 void clearGeneratedFileWriteFailure();

@@ -20,6 +20,8 @@
 // a::A_B_2 wherever generated code names it.
 #pragma once
 
+#include "Win32.h"
+
 #include <map>
 #include <set>
 #include <string>
@@ -76,7 +78,8 @@ class GenerationFiles {
 GenerationFiles* publishedGeneration();
 
 // Publishes a generation on this thread while it lives (the one published before comes back
-// afterwards).
+// afterwards). Its files are saved as one batch (win32::SaveBatch): a folder is looked through
+// once for what killed generations left, not once per file.
 class PublishedGeneration {
  public:
   explicit PublishedGeneration(GenerationFiles& files);
@@ -86,4 +89,5 @@ class PublishedGeneration {
 
  private:
   GenerationFiles* m_pPrevious;
+  win32::SaveBatch m_oSaves;
 };

@@ -57,7 +57,8 @@ class LogWatch {
   LogWatch& operator=(const LogWatch&) = delete;
 
   bool allWritten() const { return m_nError == 0; }
-  // The system's text of the first failure to write the log (empty while there is none).
+  // What the first failure to write the log was ("No space left on device", "it is a FIFO"...;
+  // empty while there is none).
   std::string failure() const;
   // The first lines appended (kKeptLines at most), written or not, and the number of all.
   const std::vector<std::string>& firstLines() const { return m_firstLines; }
@@ -68,5 +69,6 @@ class LogWatch {
   LogWatch* m_pPrevious;
   std::vector<std::string> m_firstLines;
   size_t m_nLines = 0;
+  std::string m_strFailedPath;
   int m_nError = 0;
 };

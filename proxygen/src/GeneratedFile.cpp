@@ -4,8 +4,6 @@
 #include "GenerationFiles.h"
 #include "GenerationLog.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,34 +37,6 @@ std::size_t allowedBytes(std::size_t count, int& error) {
   injectionBudget = 0;
   error = injectionError;
   return allowed;
-}
-
-// Writes all bytes; false with errno set when that cannot be done.
-bool writeAll(int file, const char* data, std::size_t size) {
-  while (size > 0) {
-    int injected = 0;
-    const std::size_t allowed = allowedBytes(size, injected);
-    if (allowed == 0 && injected) {
-      errno = injected;
-      return false;
-    }
-    const ssize_t n = ::write(file, data, allowed);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-    if (injected && static_cast<std::size_t>(n) == allowed) {
-      errno = injected;
-      return false;
-    }
-  }
-  return true;
 }
 
 }  // namespace
@@ -121,47 +91,14 @@ void recycleTextBuffer(std::string&& text) {
   kept.push_back(std::move(text));
 }
 
-namespace {
-
-// Opens an output for writing, never through a link: a symbolic link in its place (named like
-// a generated file in a checked-out tree, say) is replaced by the file, and what it points to is
-// left as it is; so is a file with other names (a hard link), whose other names keep their text.
-// Anything else that is no regular file (a FIFO, a device) is refused.
-int openOutput(const std::string& path) {
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
-    if (file < 0) {
-      if (errno != ELOOP || (::unlink(path.c_str()) != 0 && errno != ENOENT)) return -1;
-      continue;
-    }
-    struct stat st {};
-    if (::fstat(file, &st) != 0 || !S_ISREG(st.st_mode)) {
-      ::close(file);
-      errno = EINVAL;
-      return -1;
-    }
-    if (st.st_nlink > 1) {
-      ::close(file);
-      if (::unlink(path.c_str()) != 0 && errno != ENOENT) return -1;
-      continue;
-    }
-    if (::ftruncate(file, 0) == 0) return file;
-    const int error = errno;
-    ::close(file);
-    errno = error;
-    return -1;
-  }
-  errno = ELOOP;
-  return -1;
-}
-
-}  // namespace
-
 GeneratedFile::GeneratedFile(const std::string& path, const std::string& logDirectory)
     : std::ostream(nullptr), m_strPath(path), m_strLogDirectory(logDirectory) {
   GenerationFiles* generation = publishedGeneration();
-  if (!generation || generation->claim(path)) m_nFile = openOutput(path);
-  if (m_nFile >= 0) {
+  // Never through a link: a symbolic link in the file's place (named like a generated file in a
+  // checked-out tree, say) is replaced by the file, and what it points to is left as it is; so is
+  // a file with other names (a hard link), whose other names keep their text.
+  if (!generation || generation->claim(path)) m_oSave.begin(path, win32::TempName::Hidden, win32::LinkRule::Replace);
+  if (m_oSave.begun()) {
     m_oBuffer.text = takeTextBuffer(0);
     rdbuf(&m_oBuffer);
   } else
@@ -205,16 +142,18 @@ void GeneratedFile::fail() {
 bool GeneratedFile::finish(bool write) {
   if (m_bClosed) return m_bWritten;
   m_bClosed = true;
-  if (m_nFile < 0) return false;
+  if (!m_oSave.begun()) return false;
   // A stream that failed took only part of the text put into it.
   bool written = write && good();
   if (written) {
     std::string& text = m_oBuffer.text;
     if (text.find('\xED') != std::string::npos) text = standardUtf8(text);
-    written = writeAll(m_nFile, text.data(), text.size());
+    int injected = 0;
+    // Not flushed to the disk file by file: what a kill leaves is whole all the same, and a
+    // generation is made again at will.
+    written = allowedBytes(text.size(), injected) == text.size() && !injected && m_oSave.commit(text, false) == 0;
   }
-  if (::close(m_nFile) != 0) written = false;
-  m_nFile = -1;
+  m_oSave.abandon();
   recycleTextBuffer(std::move(m_oBuffer.text));
   m_oBuffer.text.clear();
   m_oBuffer.closed = true;

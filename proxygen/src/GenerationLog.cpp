@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 const char* const kLogMissingBytecode = "MISSING BYTECODE: ";
@@ -66,20 +65,26 @@ LogWatch::LogWatch() : m_pPrevious(currentLogWatch) { currentLogWatch = this; }
 
 LogWatch::~LogWatch() { currentLogWatch = m_pPrevious; }
 
-std::string LogWatch::failure() const { return m_nError == 0 ? std::string() : std::strerror(m_nError); }
+std::string LogWatch::failure() const {
+  return m_nError == 0 ? std::string() : win32::fileFailureText(m_strFailedPath, m_nError);
+}
 
 bool appendLogLines(const std::string& directory, const std::vector<std::string>& lines) {
   // No lines make no log file.
   if (lines.empty()) return true;
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
-  const int error = win32::appendToFile(logFilePath(directory), text);
+  const std::string path = logFilePath(directory);
+  const int error = win32::appendToFile(path, text);
   if (LogWatch* watch = currentLogWatch) {
     for (const std::string& line : lines) {
       if (watch->m_firstLines.size() < LogWatch::kKeptLines) watch->m_firstLines.push_back(line);
     }
     watch->m_nLines += lines.size();
-    if (watch->m_nError == 0) watch->m_nError = error;
+    if (watch->m_nError == 0) {
+      watch->m_nError = error;
+      watch->m_strFailedPath = path;
+    }
   }
   return error == 0;
 }

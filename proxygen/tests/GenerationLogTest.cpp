@@ -10,6 +10,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -201,6 +202,39 @@ TEST(OutputFiles, AFileWrittenShortOnAFullDiskIsRemovedAndLogged) {
   EXPECT_TRUE(ProxyGenerator("fixtures.Derived").genProxy(project, false));
   EXPECT_EQ(kavrin_test::readFile(stem + ".h"), header);
   EXPECT_EQ(kavrin_test::readFile(stem + ".cpp"), source);
+}
+
+// A generation killed while it writes a file leaves every file whole: the one being written keeps
+// its former text, those closed before it have their new one. What the killed write left behind
+// (a hidden temporary) goes with the next write of the file.
+TEST(OutputFiles, AGenerationKilledWhileWritingLeavesEveryFileWhole) {
+  CleanGlobals clean;
+  proxygen_test::useJdkAndFixtures();
+  TempDir fresh("kavrin-out");
+  ASSERT_TRUE(ProxyGenerator("fixtures.Derived").genProxy(fresh.path() + "/", false));
+  const std::string header = kavrin_test::readFile(fresh.path() + "/fixtures_DerivedJNIProxy.h");
+  const std::string source = kavrin_test::readFile(fresh.path() + "/fixtures_DerivedJNIProxy.cpp");
+  ASSERT_GT(source.size(), 100u);
+
+  TempDir dir("kavrin-out");
+  const std::string project = dir.path() + "/";
+  const std::string stem = project + "fixtures_DerivedJNIProxy";
+  kavrin_test::writeFile(stem + ".h", "// the header of an earlier generation\n");
+  kavrin_test::writeFile(stem + ".cpp", "// the source of an earlier generation\n");
+  EXPECT_EXIT(
+      {
+        win32::injectKillDuringWrite("fixtures_DerivedJNIProxy.cpp", source.size() / 2);
+        ProxyGenerator("fixtures.Derived").genProxy(project, false);
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EQ(kavrin_test::readFile(stem + ".h"), header);
+  EXPECT_EQ(kavrin_test::readFile(stem + ".cpp"), "// the source of an earlier generation\n");
+  EXPECT_EQ(win32::listFolder(project, "").size(), 3u) << "the killed write's temporary";
+
+  ASSERT_TRUE(ProxyGenerator("fixtures.Derived").genProxy(project, false));
+  EXPECT_EQ(kavrin_test::readFile(stem + ".cpp"), source);
+  EXPECT_EQ(win32::listFolder(project, ""),
+            (std::vector<std::string>{"fixtures_DerivedJNIProxy.cpp", "fixtures_DerivedJNIProxy.h"}));
 }
 
 TEST(WalkClass, NoTreeMeansFailure) {
@@ -442,6 +476,10 @@ TEST(ArchiveListing, WhatIsNotReadGivesNothing) {
   EXPECT_EQ(listArchiveClasses(dir.path() + "/garbage.zip", &listed, &error), 0);
   EXPECT_EQ(error,
             "Cannot read the archive " + dir.path() + "/garbage.zip: it is not a zip archive, or it is damaged.");
+  // A FIFO named like one is not waited on.
+  ASSERT_EQ(mkfifo((dir.path() + "/fifo.jar").c_str(), 0600), 0);
+  EXPECT_EQ(listArchiveClasses(dir.path() + "/fifo.jar", &listed, &error), 0);
+  EXPECT_EQ(error, "Cannot read the archive " + dir.path() + "/fifo.jar: it is a FIFO.");
   std::string jar = kavrin_test::readFile(kavrin_test::kFixtureJar);
   kavrin_test::writeFile(dir.path() + "/cut.jar", jar.substr(0, jar.size() / 2));
   error.clear();

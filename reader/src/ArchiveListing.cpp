@@ -1,12 +1,15 @@
 // The class entries of an archive or of a Java image, for the wizard's "Add Java Classes" dialog.
 #include "ArchiveListing.h"
+#include "ArchiveFile.h"
 
 #include "ClassRepository.h"
 #include "JavaImage.h"
+#include "Win32.h"
 
 #include <unzip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -59,7 +62,12 @@ int listArchiveClasses(std::string path, std::vector<std::string>* out, std::str
     if (error && std::filesystem::is_regular_file(path, ec)) *error = "Cannot read the archive " + path + ": " + what;
     return 0;
   };
-  unzFile zip = unzOpen64(path.c_str());
+  int refused = 0;
+  unzFile zip = openArchiveFile(path, refused);
+  if (!zip && refused != 0 && refused != ENOENT) {
+    if (error) *error = "Cannot read the archive " + path + ": " + win32::fileFailureText(path, refused) + ".";
+    return 0;
+  }
   if (!zip) return damaged("it is not a zip archive, or it is damaged.");
   unz_global_info64 global;
   if (unzGetGlobalInfo64(zip, &global) != UNZ_OK) {

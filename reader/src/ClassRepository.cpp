@@ -1,4 +1,5 @@
 #include "ClassRepository.h"
+#include "ArchiveFile.h"
 
 #include "ClassBytesInput.h"
 #include "ClassFileParser.hpp"
@@ -16,15 +17,18 @@
 #include <antlr/ANTLRException.hpp>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unzip.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <new>
+#include <sstream>
 #include <unordered_map>
 
 std::map<std::string, antlr::RefAST> ClassRepository::classCache;
@@ -124,10 +128,15 @@ bool equalsIgnoringCase(const std::string& text, const char* word) {
 // none was: which entries of a multi-release jar that JVM loads.
 std::atomic<int> g_runtimeVersion{0};
 
+// A JDK's release file holds a few dozen lines.
+constexpr uint64_t kMaxReleaseFileSize = 1 << 20;
+
 // The feature version of the Java home: its release file's JAVA_VERSION ("17.0.8" is 17, "1.8.0_362"
 // is 8); without one, 9 for a home with the class library of JDK 9 or later and 8 for any other.
 int javaFeatureVersion(const std::string& home) {
-  std::ifstream release(home + "/release");
+  std::string text;
+  win32::readWholeFile(home + "/release", kMaxReleaseFileSize, text);
+  std::istringstream release(text);
   for (std::string line; std::getline(release, line);) {
     if (line.compare(0, 13, "JAVA_VERSION=") != 0) continue;
     std::size_t at = line.find_first_of("0123456789", 13);
@@ -178,9 +187,11 @@ std::map<std::string, std::unique_ptr<OpenArchive>>& openArchives() {
 
 void takeVersionedEntries(OpenArchive& archive, bool jmod);
 
-// The archive at the path, opened and with its directory read, or null when it cannot be opened.
-// Called with the archives' mutex held.
-OpenArchive* openArchive(const std::string& path) {
+// The archive at the path, opened and with its directory read, or null when it cannot be opened
+// (`refused` then holds the errno value of openArchiveFile's refusal, or 0). Called with the
+// archives' mutex held.
+OpenArchive* openArchive(const std::string& path, int& refused) {
+  refused = 0;
   struct stat st;
   auto& archives = openArchives();
   if (stat(path.c_str(), &st) != 0) {
@@ -199,7 +210,7 @@ OpenArchive* openArchive(const std::string& path) {
   archive->inode = st.st_ino;
   archive->size = st.st_size;
   archive->mtime = st.st_mtim;
-  archive->zip = unzOpen64(path.c_str());
+  archive->zip = openArchiveFile(path, refused);
   if (!archive->zip) return nullptr;
   std::vector<char> name(0x10000 + 1);
   for (int rc = unzGoToFirstFile(archive->zip); rc == UNZ_OK; rc = unzGoToNextFile(archive->zip)) {
@@ -217,6 +228,15 @@ OpenArchive* openArchive(const std::string& path) {
   OpenArchive* opened = archive.get();
   archives[path] = std::move(archive);
   return opened;
+}
+
+// minizip opens an archive by its name: it is handed the descriptor of the file checked instead.
+voidpf ZCALLBACK openDescriptor(voidpf, const void* descriptor, int) {
+  const int fd = dup(*static_cast<const int*>(descriptor));
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "rb");
+  if (file == nullptr) close(fd);
+  return file;
 }
 
 void closeArchives() {
@@ -364,20 +384,23 @@ void takeVersionedEntries(OpenArchive& archive, bool jmod) {
 
 // The contents of a regular file of at most kMaxClassBytes, or false.
 bool readClassFile(const std::string& path, std::vector<unsigned char>& bytes) {
+  int fd = -1;
+  if (win32::openRegularFile(path, ClassRepository::kMaxClassBytes, fd) != 0) return false;
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      static_cast<unsigned long long>(st.st_size) > ClassRepository::kMaxClassBytes)
-    return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  bool read = fstat(fd, &st) == 0;
   try {
-    bytes.assign(static_cast<std::size_t>(st.st_size), 0);
+    if (read) bytes.assign(static_cast<std::size_t>(st.st_size), 0);
   } catch (const std::bad_alloc&) {
-    return false;
+    read = false;
   }
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (static_cast<std::size_t>(in.gcount()) != bytes.size()) return false;
-  return true;
+  for (std::size_t got = 0; read && got < bytes.size();) {
+    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) read = false;
+    if (read) got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  return read;
 }
 
 // Adds folder/<name> for every file of the folder whose name ends in the suffix (any case).
@@ -397,6 +420,18 @@ uint16_t shortValue(const antlr::RefAST& node) {
 }
 
 }  // namespace
+
+unzFile openArchiveFile(const std::string& path, int& refused) {
+  int fd = -1;
+  refused = win32::openRegularFile(path, UINT64_MAX, fd);
+  if (refused != 0) return nullptr;
+  zlib_filefunc64_def functions;
+  fill_fopen64_filefunc(&functions);
+  functions.zopen64_file = openDescriptor;
+  unzFile zip = unzOpen2_64(&fd, &functions);
+  close(fd);
+  return zip;
+}
 
 bool isArchiveModule(const std::string& path) {
   return endsWithIgnoringCase(path, ".zip") || endsWithIgnoringCase(path, ".jar") || isJmodModule(path);
@@ -541,8 +576,15 @@ bool ClassRepository::openArchiveEntry(const std::string& archivePath, const std
   std::vector<unsigned char> bytes;
   {
     std::lock_guard<std::mutex> lock(archivesMutex());
-    OpenArchive* archive = openArchive(archivePath);
-    if (!archive) return false;
+    int refused = 0;
+    OpenArchive* archive = openArchive(archivePath, refused);
+    if (!archive) {
+      // A FIFO or a device listed as a module is not opened; a class found in no other module says why.
+      if (refused == EINVAL)
+        m_strLoadProblem =
+            "the module " + archivePath + " cannot be read: " + win32::fileFailureText(archivePath, refused);
+      return false;
+    }
     auto found = archive->entries.find(entry);
     if (found == archive->entries.end()) return false;
     unz64_file_pos pos = found->second;

@@ -101,10 +101,11 @@ std::string JavaImage::Location::name() const {
 std::shared_ptr<const JavaImage> JavaImage::open(const std::string& path) {
   std::shared_ptr<JavaImage> image(new JavaImage());
   image->m_path = path;
-  image->m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (image->m_fd < 0) image->fail(std::strerror(errno));
+  // Only a regular file: a FIFO in its place is not waited on.
+  if (const int err = win32::openRegularFile(path, UINT64_MAX, image->m_fd))
+    image->fail(win32::fileFailureText(path, err));
   struct stat st;
-  if (fstat(image->m_fd, &st) != 0 || !S_ISREG(st.st_mode)) image->fail("not a regular file");
+  if (fstat(image->m_fd, &st) != 0) image->fail(std::strerror(errno));
   image->m_fileSize = static_cast<std::uint64_t>(st.st_size);
 
   unsigned char header[kHeaderSize];

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -448,9 +449,14 @@ TEST_F(RepositoryTest, HostileArchiveEntriesYieldNothing) {
   fs::create_directories(dir.file("a-folder.zip/fixtures"));
   ClassRepository::addModule(dir.file("a-garbage.jar"));
   ClassRepository::addModule(dir.file("a-folder.zip"));
+  // A FIFO named like one is not waited on; a class found nowhere says why.
+  ASSERT_EQ(mkfifo(dir.file("a-fifo.jar").c_str(), 0600), 0);
+  ClassRepository::addModule(dir.file("a-fifo.jar"));
   ClassRepository other;
   EXPECT_TRUE(other.loadClass("fixtures.Outer", ""));
   EXPECT_EQ(other.getModulePath(), zip);
+  EXPECT_FALSE(other.loadClass("fixtures.NotThere", ""));
+  EXPECT_EQ(other.getLoadProblem(), "the module " + dir.file("a-fifo.jar") + " cannot be read: it is a FIFO");
 }
 
 TEST_F(RepositoryTest, RemoveFromCache) {

@@ -78,7 +78,8 @@ void CGeneratorDlg::LoadProjectSettings() {
 
 bool CGeneratorDlg::MayReplaceUnreadableSettings(const std::string& replacer) {
   if (m_unreadableSettings.empty()) return true;
-  std::string text = "The project settings file " + m_unreadableSettings + " could not be read when the wizard opened";
+  std::string text = "The project settings file " + settingsxml::shownPath(m_unreadableSettings) +
+                     " could not be read when the wizard opened";
   text += m_unreadableSettingsCopy.empty() ? std::string(", and no copy of it could be made.")
                                            : "; its content was copied to " + m_unreadableSettingsCopy + ".";
   text += "\n" + replacer + " replaces it with the settings shown now. Replace it?";

@@ -44,7 +44,8 @@ bool CJvmListPage::SaveGlobalSettings() {
   if (m_bLoading) return true;
   const std::string path = globalsettings::settingsPath(m_installFolder.str());
   if (m_bSettingsUnreadable) {
-    std::string text = "The global settings file " + path + " could not be read when the wizard opened";
+    std::string text =
+        "The global settings file " + settingsxml::shownPath(path) + " could not be read when the wizard opened";
     text += m_settingsCopy.empty() ? std::string(", and no copy of it could be made.")
                                    : "; its content was copied to " + m_settingsCopy + ".";
     text += "\nReplace it with the JVM settings shown now?";

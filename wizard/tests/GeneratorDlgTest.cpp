@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <cerrno>
 
@@ -410,6 +411,30 @@ TEST_F(GeneratorDlgTest, AnUnreadableProjectSettingsFileIsKeptUntilTheUserAgrees
   run([&](CGeneratorDlg& d) { ui::clickButton(item(d, IDCANCEL)); });
   EXPECT_EQ(kavrin_test::readFile(settingsFile() + ".bak"), broken);
   EXPECT_EQ(kavrin_test::readFile(settingsFile() + ".bak.1"), "<KAVRIN>");
+
+  // A settings file that leads to a device (a node like /dev/null's, made here): the question says
+  // where it leads, and a Yes does not make the device a file.
+  const std::string device = dir.file("null");
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return;  // no device nodes here
+  std::filesystem::remove(settingsFile());
+  ASSERT_EQ(symlink(device.c_str(), settingsFile().c_str()), 0);
+  run([&](CGeneratorDlg& d) {
+    ui::answerMessageBox(IDYES);
+    ASSERT_TRUE(ui::clickButton(item(d, IDC_STORE_SETTINGS)));
+    ui::clickButton(item(d, IDCANCEL));
+  });
+  const std::vector<std::string> asked = boxTexts("KAVRIN Add-In");
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_NE(asked[3].find(settingsFile() + " (a link to " + device + ") could not be read"), std::string::npos)
+      << asked[3];
+  const std::vector<std::string> refused = boxTexts("KAVRIN Add-In Error");
+  ASSERT_FALSE(refused.empty());
+  EXPECT_NE(
+      refused.back().find("Cannot save " + settingsFile() + ": it is a link to " + device + ", a character device"),
+      std::string::npos)
+      << refused.back();
+  struct stat st {};
+  EXPECT_TRUE(stat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3));
 }
 
 TEST_F(GeneratorDlgTest, ASecondGenerateWhileTheRunIsAtWorkIsRefused) {

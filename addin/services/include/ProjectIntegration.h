@@ -50,7 +50,8 @@ std::string outputStem(const std::string& directory, const std::string& dottedNa
 // ".cpp") or the shared files.
 bool isGeneratedFile(const std::string& directory, const std::string& path);
 
-// Deletes a file, clearing its read-only bit first; a missing or locked file is passed over.
+// Deletes a file's name, a read-only file's too, without a change to the file (its other names,
+// where it has more, keep it as it was); a missing file, a folder, a FIFO or a device is passed over.
 void deleteOutputFile(const std::string& path);
 // Deletes the files of every name of the last build (proxies, implementations, delegators, each
 // set in its order, ".h" before ".cpp"), then "defproxies.h", "defproxies.cpp" and the log.

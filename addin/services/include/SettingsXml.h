@@ -37,6 +37,9 @@ LoadResult loadFile(IXMLDOMDocument* document, const std::string& path);
 // serves), so that a later save over `path` loses nothing. Returns the copy's path, or an empty
 // text when no copy could be made (nor is one of anything but a regular file).
 std::string keepCopy(const std::string& path);
+// A settings file's path as a question shows it: with where it leads when it is a symbolic link,
+// "/p/App.jniprj (a link to /x/y.xml)".
+std::string shownPath(const std::string& path);
 
 // A new DOM document; raises the COM error when none can be made.
 IXMLDOMDocumentPtr newDocument();

@@ -8,6 +8,9 @@
 #include "TypeMapping.h"
 #include "Win32.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <set>
 #include <vector>
 
@@ -151,9 +154,11 @@ bool isGeneratedFile(const std::string& directory, const std::string& path) {
 }
 
 void deleteOutputFile(const std::string& path) {
-  const DWORD attributes = GetFileAttributes(path.c_str());
-  SetFileAttributes(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
-  DeleteFile(path.c_str());
+  // Only the name goes: the file's mode is not touched (a read-only bit cleared on a hard link
+  // would be cleared for the file's other names, outside the project, too). A folder, a device or
+  // a FIFO of the name is no output and stays.
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) unlink(path.c_str());
 }
 
 void deletePreviousOutputs(const std::string& directory, const BuildNames& lastBuild) {

@@ -20,12 +20,12 @@ int readSettingsFile(const std::string& path, std::string& content) {
   return win32::readWholeFile(path, kMaxSettingsFileSize, content);
 }
 
-std::string readProblem(int err) {
+std::string readProblem(const std::string& path, int err) {
   switch (err) {
     case EISDIR:
       return "it is a folder, not a file";
     case EINVAL:
-      return "it is not a regular file (a FIFO or a device, say)";
+      return win32::fileFailureText(path, err) + ", not a regular file";
     case EFBIG:
       return "it is larger than " + std::to_string(kMaxSettingsFileSize >> 20) +
              " MiB, more than a settings file holds";
@@ -71,7 +71,7 @@ _variant_t attributeValue(IXMLDOMElement* element, const char* name) {
 
 std::string shown(const _variant_t& value) {
   if (value.vt != VT_BSTR) return "a value of another type";
-  return "\"" + com::fromBstr(value.bstrVal) + "\"";
+  return "\"" + win32::excerpt(com::fromBstr(value.bstrVal)) + "\"";
 }
 
 }  // namespace
@@ -82,7 +82,7 @@ LoadResult loadFile(IXMLDOMDocument* document, const std::string& path) {
   std::string content;
   if (const int err = readSettingsFile(path, content)) {
     result.status = LoadStatus::Unreadable;
-    result.problem = readProblem(err);
+    result.problem = readProblem(path, err);
     return result;
   }
   if (onlyBlanks(content)) return result;
@@ -129,6 +129,11 @@ std::string keepCopy(const std::string& path) {
     return copy;
   }
   return std::string();
+}
+
+std::string shownPath(const std::string& path) {
+  const std::string target = win32::linkTarget(path);
+  return target.empty() ? path : path + " (a link to " + target + ")";
 }
 
 IXMLDOMDocumentPtr newDocument() {

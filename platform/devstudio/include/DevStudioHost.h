@@ -79,11 +79,15 @@ struct Project {
   bool removeFile(const std::string& file);
   // The project file's text.
   std::string text() const;
-  // Reads a project file; on failure `error` says where and why ("P.dsp:3: ...").
+  // Reads a project file; on failure `error` says where and why ("P.dsp:3: ..."). Only a regular
+  // file of at most kMaxProjectFileSize bytes is read.
   static bool load(const std::string& path, Project& project, std::string& error);
   // Writes the project file (through a temporary file and a rename).
   bool save(std::string& error) const;
 };
+
+// Far more than the project file of a project of a hundred thousand files takes.
+constexpr uint64_t kMaxProjectFileSize = uint64_t(64) << 20;
 
 // Keeps a second session off a project while one has it open, whatever name it is reached by:
 // a lock on the project file itself (a hard link to it is the same file; a save that replaces

@@ -13,7 +13,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace devstudio {
@@ -99,25 +98,12 @@ bool Project::load(const std::string& path, Project& project, std::string& error
   project = Project();
   project.path = path;
   project.fullName = win32::fullPathName(path);
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-    error = "Cannot read the project file " + path + ": " +
-            (S_ISDIR(st.st_mode) ? std::string("it is a folder") : std::strerror(errno));
-    return false;
-  }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    error = "Cannot read the project file " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  std::ostringstream bytes;
-  bytes << file.rdbuf();
-  if (file.bad()) {
-    error = "Cannot read the project file " + path;
+  std::string text;
+  if (const int err = win32::readWholeFile(path, kMaxProjectFileSize, text)) {
+    error = "Cannot read the project file " + path + ": " + win32::fileFailureText(path, err, kMaxProjectFileSize);
     return false;
   }
   // An editor on Windows may start the file with a byte-order mark, and save it in UTF-16.
-  std::string text = bytes.str();
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     text.erase(0, 3);
   } else if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
@@ -137,7 +123,7 @@ bool Project::load(const std::string& path, Project& project, std::string& error
     const size_t blank = line.find(' ');
     const std::string keyword = line.substr(0, blank);
     const std::string value = blank == std::string::npos ? std::string() : line.substr(blank + 1);
-    if (value.empty()) return bad("\"" + keyword + "\" needs a value");
+    if (value.empty()) return bad("\"" + win32::excerpt(keyword) + "\" needs a value");
     if (keyword == "fullname") {
       project.fullName = value;
       project.fullNameGiven = true;
@@ -153,7 +139,7 @@ bool Project::load(const std::string& path, Project& project, std::string& error
       }
       project.configurations.back().addSetting(value.substr(0, split), value.substr(split + 1));
     } else {
-      return bad("unknown entry \"" + keyword + "\"");
+      return bad("unknown entry \"" + win32::excerpt(keyword) + "\"");
     }
   }
   return true;
@@ -189,8 +175,18 @@ bool ProjectLock::acquire(const std::string& projectPath, std::string& error) {
       (realpath(projectPath.c_str(), resolved) != nullptr ? std::string(resolved) : projectPath) + ".lock";
   // A file that an ending session removed between its opening here and the lock is not the
   // lock any more: open it afresh.
+  // The session's process number is written into it: never into a device or a FIFO, which is not
+  // opened either.
+  const auto notALockFile = [&] {
+    release();
+    error = "Cannot lock the project " + projectPath + ": " + path +
+            " is no lock file: " + win32::fileFailureText(path, EINVAL);
+    return false;
+  };
   for (int attempt = 0; attempt < 16; ++attempt) {
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    struct stat there {};
+    if (lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) return notALockFile();
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) {
       const int err = errno;
       // A folder that cannot be written to (a read-only checkout or medium, another user's
@@ -219,6 +215,10 @@ bool ProjectLock::acquire(const std::string& projectPath, std::string& error) {
     }
     struct stat opened {};
     struct stat named {};
+    if (fstat(fd, &opened) == 0 && !S_ISREG(opened.st_mode)) {
+      close(fd);
+      return notALockFile();
+    }
     if (fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
         opened.st_ino == named.st_ino) {
       // The holder's process, for the other sessions' message; the lock holds without it.
@@ -240,8 +240,10 @@ bool ProjectLock::acquire(const std::string& projectPath, std::string& error) {
 
 bool ProjectLock::lockProjectFile(const std::string& projectPath, std::string& error) {
   // The project file itself, reached by any name: a hard link opens the same file. (One that
-  // cannot be opened is not read either, which its load reports.)
-  const int project = open(projectPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // cannot be opened is not read either, which its load reports; nor is a device or a FIFO, which
+  // is not opened.)
+  int project = -1;
+  win32::openRegularFile(projectPath, UINT64_MAX, project);
   if (project >= 0 && flock(project, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     close(project);
@@ -256,8 +258,8 @@ bool ProjectLock::lockProjectFile(const std::string& projectPath, std::string& e
 
 void ProjectLock::follow(const std::string& projectPath) {
   if (fd_ < 0 && projectFd_ < 0) return;  // not held
-  const int project = open(projectPath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (project < 0) return;
+  int project = -1;
+  if (win32::openRegularFile(projectPath, UINT64_MAX, project) != 0) return;
   struct stat opened {};
   struct stat held {};
   if (projectFd_ >= 0 && fstat(project, &opened) == 0 && fstat(projectFd_, &held) == 0 &&

@@ -309,11 +309,16 @@ struct SourceIncludes {
   bool runtime = false;
 };
 
-// The includes of `source` (none when the file cannot be read).
-SourceIncludes includesOf(const std::string& source) {
-  SourceIncludes found;
-  FILE* file = std::fopen(source.c_str(), "r");
-  if (file == nullptr) return found;
+// The includes of `source` (none when the file cannot be read): 0, or the errno value of the
+// failure to open it (EINVAL for a FIFO or a device, which is not opened).
+int includesOf(const std::string& source, SourceIncludes& found) {
+  int fd = -1;
+  if (const int err = win32::openRegularFile(source, UINT64_MAX, fd)) return err;
+  FILE* file = fdopen(fd, "r");
+  if (file == nullptr) {
+    close(fd);
+    return 0;
+  }
   char line[4096];
   while ((found.stdafx.empty() || !found.runtime) && std::fgets(line, sizeof line, file) != nullptr) {
     std::string text = line;
@@ -327,7 +332,7 @@ SourceIncludes includesOf(const std::string& source) {
     if (name == "defproxies.h" || name == "JNIHelpers.h" || name == "JNIInteface.h") found.runtime = true;
   }
   std::fclose(file);
-  return found;
+  return 0;
 }
 
 bool isFile(const std::string& path) {
@@ -406,7 +411,15 @@ bool planBuild(const Project& project, const VariableLookup& lookup, BuildPlan& 
     std::string object = stem(path);
     for (int n = 2; !taken.insert(object).second; ++n) object = stem(path) + "_" + std::to_string(n);
     object = folder + "/" + object + ".o";
-    const SourceIncludes includes = includesOf(path[0] == '/' ? path : directory + "/" + path);
+    // A FIFO or a device in a source's place would keep the build waiting or reading for ever.
+    SourceIncludes includes;
+    const std::string source = path[0] == '/' ? path : directory + "/" + path;
+    const int unreadable = includesOf(source, includes);
+    if (unreadable == EISDIR || unreadable == EINVAL) {
+      error =
+          project.path + ": the source " + path + " cannot be compiled: " + win32::fileFailureText(source, unreadable);
+      return false;
+    }
     if (!includes.stdafx.empty()) stdafxUsers[includes.stdafx].push_back(path);
     if (includes.runtime) runtimeUsers.push_back(path);
     std::vector<std::string> compile = {kCompiler, "-std=c++17", "-g", "-c", path, "-o", object};
@@ -498,6 +511,14 @@ bool runBuild(const BuildPlan& plan, std::ostream& log, std::string& error) {
     unlink(linked.c_str());
     error = status < 0 ? why : "The link of " + plan.program + " failed";
     if (status > 0 && !plan.linkHint.empty()) error += ": " + plan.linkHint;
+    return false;
+  }
+  // The program replaces a file (or a link) of its name, never a device, a FIFO or a folder.
+  struct stat st {};
+  if (lstat(plan.program.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+    error = "Cannot write " + plan.program + ": " +
+            win32::fileFailureText(plan.program, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    unlink(linked.c_str());
     return false;
   }
   if (rename(linked.c_str(), plan.program.c_str()) != 0) {

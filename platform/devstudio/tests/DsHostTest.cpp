@@ -7,6 +7,7 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <memory>
 
@@ -23,7 +24,7 @@ class DsHostTest : public ::testing::Test {
   }
   platform_test::RunResult dshost(std::vector<std::string> args) {
     args.insert(args.begin(), KAVRIN_DSHOST);
-    return platform_test::run(args, dir->path());
+    return platform_test::run(args, dir->path(), 120);
   }
 
   std::unique_ptr<platform_test::ScratchRegistry> dir;
@@ -206,6 +207,36 @@ TEST_F(DsHostTest, FailuresGiveTheirExitStatusAndReason) {
                               dir->file("registry.reg") + ": line 4"),
             std::string::npos)
       << building.err;
+}
+
+// A project file or a script that is a FIFO without a writer, or a link to an endless device (a
+// node like /dev/zero's, made here), is named with what it is at once: never waited on, never read
+// until memory runs out.
+TEST_F(DsHostTest, AFifoOrADeviceAsProjectOrScriptIsRefusedAtOnce) {
+  const std::string fifo = dir->file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string device = dir->file("zero");
+  const bool haveDevice = mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+  const std::string linked = dir->file("linked");
+  ASSERT_EQ(symlink(device.c_str(), linked.c_str()), 0);
+  std::vector<std::pair<std::string, std::string>> places = {{fifo, "it is a FIFO"}};
+  if (haveDevice) places.push_back({linked, "it is a link to " + device + ", a character device"});
+  for (const auto& place : places) {
+    const auto build = dshost({"--project", place.first, "--build"});
+    EXPECT_EQ(build.exitCode, 2) << build.err;
+    EXPECT_NE(build.err.find("Cannot read the project file " + place.first + ": " + place.second), std::string::npos)
+        << build.err;
+    const auto scripted =
+        dshost({"--project", projectFile, "--addin", KAVRIN_TEST_ADDIN, "--script", place.first, "--run", "TestCmd"});
+    EXPECT_EQ(scripted.exitCode, 1) << scripted.err;
+    EXPECT_NE(scripted.err.find("Cannot read the script " + place.first + ": " + place.second), std::string::npos)
+        << scripted.err;
+  }
+  struct stat st {};
+  EXPECT_TRUE(lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  if (haveDevice) {
+    EXPECT_TRUE(stat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 5));
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -143,6 +144,15 @@ TEST(ProjectFile, MalformedFilesNameTheLine) {
   EXPECT_NE(error.find("Cannot read the project file"), std::string::npos);
   EXPECT_FALSE(Project::load(dir.path(), p, error));
   EXPECT_NE(error.find("folder"), std::string::npos);
+
+  // A long line is quoted in part only, and a file larger than a project file can be is not read.
+  platform_test::writeText(path, std::string(1 << 20, 'x'));
+  EXPECT_FALSE(Project::load(path, p, error));
+  EXPECT_NE(error.find("bad.dsp:1: \"xxx"), std::string::npos) << error;
+  EXPECT_LT(error.size(), path.size() + 200) << error;
+  ASSERT_EQ(truncate(path.c_str(), devstudio::kMaxProjectFileSize + 1), 0);
+  EXPECT_FALSE(Project::load(path, p, error));
+  EXPECT_EQ(error, "Cannot read the project file " + path + ": it is larger than 64 MiB");
 }
 
 TEST(ProjectFile, AFailedSaveKeepsTheOldFile) {
@@ -156,6 +166,16 @@ TEST(ProjectFile, AFailedSaveKeepsTheOldFile) {
   EXPECT_FALSE(p.save(error));
   EXPECT_NE(error.find("Cannot save"), std::string::npos);
   EXPECT_EQ(platform_test::readText(blocker), "x");
+
+  // A project file that leads to a device (a node like /dev/null's, made here) is not saved over.
+  const std::string device = dir.file("null");
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) return;  // no device nodes here
+  p.path = dir.file("App.dsp");
+  ASSERT_EQ(symlink(device.c_str(), p.path.c_str()), 0);
+  EXPECT_FALSE(p.save(error));
+  EXPECT_EQ(error, "Cannot save " + p.path + ": it is a link to " + device + ", a character device");
+  struct stat st {};
+  EXPECT_TRUE(stat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 3));
 }
 
 // A project in a folder that cannot be written to (a read-only checkout or medium) opens, and a

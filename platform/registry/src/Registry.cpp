@@ -25,6 +25,8 @@ namespace detail {
 namespace {
 
 constexpr size_t kMaxDepth = 512;
+// No registry file is larger: a thousand JDKs take a megabyte.
+constexpr uint64_t kMaxFileSize = uint64_t(64) << 20;
 
 // Rights that change a key or what is below it.
 constexpr REGSAM kDelete = 0x00010000u;
@@ -193,23 +195,8 @@ class Store {
       if (const int err = lock_.lock(path_)) return fileFailure("cannot lock", err);
     }
     std::string text;
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno != ENOENT && errno != ENOTDIR) return fileFailure("cannot open", errno);
-    } else {
-      char buf[65536];
-      ssize_t n;
-      while ((n = ::read(fd, buf, sizeof buf)) != 0) {
-        if (n < 0) {
-          if (errno == EINTR) continue;
-          const int err = errno;
-          ::close(fd);
-          return fileFailure("cannot read", err);
-        }
-        text.append(buf, static_cast<size_t>(n));
-      }
-      ::close(fd);
-    }
+    const int err = win32::readWholeFile(path_, kMaxFileSize, text);
+    if (err != 0 && err != ENOENT && err != ENOTDIR) return fileFailure("cannot read", err);
     std::vector<RegOp> ops;
     std::string error;
     if (!parseRegText(text, ops, error)) {
@@ -234,8 +221,10 @@ class Store {
 
  private:
   LONG fileFailure(const char* what, int err) {
-    gLastFileError = std::string(what) + " registry file " + path_ + ": " + std::strerror(err);
-    const DWORD code = win32::errorFromErrno(err);
+    gLastFileError =
+        std::string(what) + " registry file " + path_ + ": " + win32::fileFailureText(path_, err, kMaxFileSize);
+    // A file that is no regular file, or too large to be one, cannot be used: as a folder there.
+    const DWORD code = err == EINVAL || err == EFBIG ? ERROR_ACCESS_DENIED : win32::errorFromErrno(err);
     return static_cast<LONG>(code == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : code);
   }
 
@@ -406,21 +395,9 @@ LONG importFile(const std::string& regFile) {
   using namespace detail;
   std::lock_guard<std::recursive_mutex> lock(gMutex);
   std::string text;
-  {
-    const int fd = ::open(regFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      gLastFileError = "cannot open " + regFile + ": " + std::strerror(errno);
-      return static_cast<LONG>(win32::errorFromErrno(errno));
-    }
-    char buf[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-    const int err = errno;
-    ::close(fd);
-    if (n < 0) {
-      gLastFileError = "cannot read " + regFile + ": " + std::strerror(err);
-      return static_cast<LONG>(win32::errorFromErrno(err));
-    }
+  if (const int err = win32::readWholeFile(regFile, kMaxFileSize, text)) {
+    gLastFileError = "cannot read " + regFile + ": " + win32::fileFailureText(regFile, err, kMaxFileSize);
+    return static_cast<LONG>(win32::errorFromErrno(err));
   }
   std::vector<RegOp> ops;
   std::string error;
@@ -472,17 +449,8 @@ LONG exportKey(const std::string& keyPath, const std::string& regFile) {
   const Key* key = store.tree.find(root, path);
   if (key == nullptr) return ERROR_FILE_NOT_FOUND;
   const std::string text = formatKey(*key, joinKeyPath(root, storedNames(store.tree, root, path)));
-  const std::string tmp = regFile + ".tmp" + std::to_string(getpid());
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (f == nullptr) {
-    gLastFileError = "cannot write " + regFile + ": " + std::strerror(errno);
-    return static_cast<LONG>(win32::errorFromErrno(errno));
-  }
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  if (std::fclose(f) != 0 || !ok || std::rename(tmp.c_str(), regFile.c_str()) != 0) {
-    const int err = errno;
-    std::remove(tmp.c_str());
-    gLastFileError = "cannot write " + regFile + ": " + std::strerror(err);
+  if (const int err = win32::replaceFile(regFile, win32::TempName::Beside, text)) {
+    gLastFileError = "cannot write " + regFile + ": " + win32::fileFailureText(regFile, err);
     return static_cast<LONG>(win32::errorFromErrno(err));
   }
   return ERROR_SUCCESS;

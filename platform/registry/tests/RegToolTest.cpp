@@ -3,6 +3,7 @@
 #include "Utf8.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,7 +17,7 @@ class RegTool : public RegistryTest {
  protected:
   RunResult reg(std::vector<std::string> args) {
     args.insert(args.begin(), KAVRIN_REG_TOOL);
-    return run(args, scratch());
+    return run(args, scratch(), 60);
   }
 };
 
@@ -220,6 +221,27 @@ TEST_F(RegTool, FailuresExitWithOneAndAMessage) {
   ASSERT_EQ(mkdir(file().c_str(), 0755), 0);
   r = reg({"query", "HKCU\\Environment"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("cannot read registry file " + file() + ": Is a directory"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("cannot read registry file " + file() + ": it is a folder"), std::string::npos) << r.err;
   rmdir(file().c_str());
+
+  // A FIFO without a writer, and a link to an endless device (a node like /dev/zero's, made here),
+  // are neither waited on nor read: each is named with what it is, and stays what it was.
+  const auto refused = [&](const std::string& what) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"query", "HKCU\\Environment"},
+                                                 std::vector<std::string>{"add", "HKCU\\Y", "/v", "a", "/d", "b"}}) {
+      const RunResult refusal = reg(args);
+      EXPECT_EQ(refusal.exitCode, 1) << args[0] << ": " << refusal.err;
+      EXPECT_NE(refusal.err.find("registry file " + file() + ": " + what), std::string::npos) << refusal.err;
+    }
+  };
+  struct stat st {};
+  ASSERT_EQ(mkfifo(file().c_str(), 0600), 0);
+  refused("it is a FIFO");
+  EXPECT_TRUE(lstat(file().c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  std::remove(file().c_str());
+  const std::string device = scratch() + "/zero";
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0) return;  // no device nodes here
+  ASSERT_EQ(symlink(device.c_str(), file().c_str()), 0);
+  refused("it is a link to " + device + ", a character device");
+  EXPECT_TRUE(stat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 5));
 }

@@ -49,7 +49,9 @@ class Script {
 
   Script();
 
-  // Reads and checks a script. On failure `error` names the file, the line and the problem.
+  // Reads and checks a script. On failure `error` names the file, the line and the problem. Only a
+  // regular file of at most kMaxScriptSize bytes is read.
+  static constexpr uint64_t kMaxScriptSize = uint64_t(16) << 20;
   static bool load(const std::string& path, Script& script, std::string& error);
   // `name` stands for the file in messages.
   static bool parse(const std::string& text, const std::string& name, Script& script, std::string& error);

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <sstream>
@@ -509,7 +508,7 @@ bool expandVariables(const std::string& text, std::string& out, std::string& err
     const std::string name = text.substr(open + 2, close - open - 2);
     const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
     if (value == nullptr) {
-      error = "$(" + name + ") is not set";
+      error = "$(" + win32::excerpt(name) + ") is not set";
       return false;
     }
     out += text.substr(at, open - at) + value;
@@ -600,19 +599,13 @@ void runDialog(const std::shared_ptr<Script::State>& state, HWND dialog) {
 Script::Script() : state_(std::make_shared<State>()) {}
 
 bool Script::load(const std::string& path, Script& script, std::string& error) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) {
-    error = "Cannot read the script " + path + (S_ISDIR(st.st_mode) ? ": it is a folder" : ": no such file");
+  std::string text;
+  if (const int err = win32::readWholeFile(path, kMaxScriptSize, text)) {
+    error = "Cannot read the script " + path + ": " +
+            (err == ENOENT ? std::string("no such file") : win32::fileFailureText(path, err, kMaxScriptSize));
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in) {
-    error = "Cannot read the script " + path;
-    return false;
-  }
-  return parse(text.str(), path, script, error);
+  return parse(text, path, script, error);
 }
 
 bool Script::parse(const std::string& text, const std::string& name, Script& script, std::string& error) {
@@ -636,7 +629,7 @@ bool Script::parse(const std::string& text, const std::string& name, Script& scr
     if (raw.find('\0') != std::string::npos) {
       why = "the line holds a NUL byte";
     } else if (verb == nullptr) {
-      why = "unknown action " + quoted(line.verb) +
+      why = "unknown action " + quoted(win32::excerpt(line.verb)) +
             " (page, click, check, uncheck, select, type, file, folder, answer, wait, expect)";
     } else if (parseArgs(*verb, rest, line.args, why) && expandVariables(lineText, line.text, why)) {
       // A variable stands for its value as it is: blanks and quotes in a path keep it one word.
@@ -646,7 +639,8 @@ bool Script::parse(const std::string& text, const std::string& name, Script& scr
         arg = value;
       }
       if (why.empty() && verb->action == doAnswer && buttonId(line.args.front()) == 0)
-        why = quoted(line.args.front()) + " is no message box button (OK, Cancel, Abort, Retry, Ignore, Yes, No)";
+        why = quoted(win32::excerpt(line.args.front())) +
+              " is no message box button (OK, Cancel, Abort, Retry, Ignore, Yes, No)";
     }
     if (!why.empty()) {
       error = name + ":" + std::to_string(number) + ": " + why;

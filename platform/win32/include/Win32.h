@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -259,28 +260,84 @@ class FileLock {
 // Where the temporary file of a save goes, beside the file "dir/name": "dir/name.XXXXXX"
 // (Beside) or "dir/.name.XXXXXX" (Hidden), with six random characters.
 enum class TempName { Beside, Hidden };
-// Replaces the file at `path` with `content` so that it always holds either its former
-// content or the new one: the content is written to a temporary file in the same folder,
-// flushed, and renamed over the file (a link is followed and its target replaced). The file
-// keeps its permissions (0644 for a new one). Temporaries of the same name pattern that
-// earlier saves left behind when their process was killed are removed first; a save at work
-// in another process keeps its own. Returns 0, or the errno value of the failure, in which
-// case the temporary is removed and the file left as it was. A file that is read-only (no write
-// bit in its mode: checked out read-only, say) is not replaced: EACCES, whoever saves, root too.
+// What a save does with a symbolic link at the file's name: it saves the file the link leads to
+// (Follow), or it replaces the link itself and leaves what it leads to alone (Replace).
+enum class LinkRule { Follow, Replace };
+// A save in two steps, for a writer that learns whether it may write a name before it has the
+// content: begin() looks at the name and makes the temporary file in the same folder, commit()
+// writes the content into it and renames it over the name, so that the file always holds either
+// its former content or the new one. Only a regular file or a new name is written: a folder is
+// refused (EISDIR), and so is anything else that is no regular file, a device, a FIFO or a socket
+// (EINVAL), which is never opened; with LinkRule::Follow this holds for what a link leads to. A
+// file that is read-only (no write bit in its mode: checked out read-only, say) is not replaced:
+// EACCES, whoever saves, root too. The file keeps its permissions (0644 for a new one; a link
+// replaced is a new one). Temporaries of the same name pattern that earlier saves left behind
+// when their process was killed are removed by begin(); a save at work in another process keeps
+// its own. A save not committed removes its temporary when it ends (or is abandoned).
+class FileSave {
+ public:
+  FileSave() = default;
+  ~FileSave();
+  FileSave(const FileSave&) = delete;
+  FileSave& operator=(const FileSave&) = delete;
+  // 0, or the errno value of the refusal or failure (nothing is then made).
+  int begin(const std::string& path, TempName naming, LinkRule links);
+  // 0, or the errno value of the failure, in which case the temporary is removed and the file left
+  // as it was. With `flush` the content reaches the disk before the rename (fsync).
+  int commit(const std::string& content, bool flush = true);
+  void abandon();
+  bool begun() const { return fd_ >= 0; }
+
+ private:
+  std::string path_;    // as given
+  std::string target_;  // what the temporary is renamed to
+  std::string temp_;
+  int fd_ = -1;
+};
+// While an object of this class lives, the saves of its thread read each folder once for the
+// temporaries that killed saves left there, not once per save: a run that saves thousands of
+// files into one folder (a generation) takes time in proportion to them. Temporaries that other
+// processes leave meanwhile are seen by later saves.
+class SaveBatch {
+ public:
+  SaveBatch();
+  ~SaveBatch();
+  SaveBatch(const SaveBatch&) = delete;
+  SaveBatch& operator=(const SaveBatch&) = delete;
+  // The names in `folder` that may be temporaries, as the batch's first save there found them,
+  // less those that its saves have taken since.
+  std::vector<std::string>& namesIn(const std::string& folder);
+
+ private:
+  SaveBatch* previous_;
+  std::map<std::string, std::vector<std::string>> folders_;
+};
+// A whole save of `content` at `path` (FileSave, a link followed), flushed: 0 or the errno value.
 int replaceFile(const std::string& path, TempName naming, const std::string& content);
 // Appends `text` to the file at `path` (made when missing) and closes it: 0, or the errno value
 // of the failure. A symbolic link in its place is not written through (ELOOP), nor is anything
-// that is no regular file (EINVAL); a FIFO is not waited on. Failures injected for saves of its
-// name strike here too.
+// that is no regular file (EISDIR, EINVAL), which is not opened either. Failures injected for
+// saves of its name strike here too.
 int appendToFile(const std::string& path, const std::string& text);
-// Reads the whole of the regular file at `path` (a link is followed) into `content`, at most
-// `limit` bytes. Returns 0, or the errno value of the failure: EISDIR for a folder, EINVAL for
-// anything else that is no regular file (a FIFO, a device), which is never waited on, EFBIG for a
-// file larger than `limit`.
-int readWholeFile(const std::string& path, size_t limit, std::string& content);
-// What the failure `err` of replaceFile or readWholeFile on `path` was, for a message that
-// follows "Cannot save <path>: ": "it is read-only", "it is a folder", ... or the system's text.
-std::string fileFailureText(const std::string& path, int err);
+// Opens for reading the regular file at `path` (a link is followed) of at most `limit` bytes: 0
+// and the descriptor in `fd`, or the errno value: EISDIR for a folder, EINVAL for anything else
+// that is no regular file (a FIFO, a device), which is never opened, so never waited on nor read
+// without end; EFBIG for a file larger than `limit`.
+int openRegularFile(const std::string& path, uint64_t limit, int& fd);
+// Reads the whole of such a file into `content`: 0, or the errno value of openRegularFile, of the
+// reading, EFBIG for a file that grew past `limit` while it was read, ENOMEM when it does not fit
+// into memory.
+int readWholeFile(const std::string& path, uint64_t limit, std::string& content);
+// Where the symbolic link `path` leads (its full name; the link's text when it leads nowhere), ""
+// when `path` is no link.
+std::string linkTarget(const std::string& path);
+// What the failure `err` of a save or read of `path` was, for a message that follows
+// "Cannot save <path>: ": "it is read-only", "it is a FIFO", "it is a link to /x/d, a character
+// device", "it is larger than 64 MiB" (the `limit` of the read), ... or the system's text.
+std::string fileFailureText(const std::string& path, int err, uint64_t limit = 0);
+// `text` as a message quotes it: the whole when it has at most `most` bytes, else its start and
+// "...".
+std::string excerpt(const std::string& text, size_t most = 60);
 // Tests: saves of a file whose path ends with `fileName` (and appends to it) fail with `error`
 // (not 0, e.g. ENOSPC) once `afterBytes` bytes of it were written, or the process is killed
 // (SIGKILL) at that point. Both stay in force until cleared.

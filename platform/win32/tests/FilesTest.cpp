@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -191,4 +192,62 @@ TEST(FileSave, AFailedOrKilledSaveLeavesTheFormerFileAndTheNextSaveClearsWhatAKi
   ASSERT_EQ(win32::replaceFile(reg, win32::TempName::Beside, "r2"), 0);
   EXPECT_FALSE(win32::fileExists(reg + ".AbC123"));
   EXPECT_EQ(win32::replaceFile(dir.path(), win32::TempName::Beside, "x"), EISDIR);
+
+  // Saves made as one batch read the folder once, and still clear what killed saves of each name
+  // left (the busy one's save has ended meanwhile).
+  writeText(dir.file(".App.jniprj.Left01"), "left by a killed save");
+  writeText(reg + ".Left02", "left by a killed save");
+  {
+    win32::SaveBatch batch;
+    ASSERT_EQ(win32::replaceFile(file, win32::TempName::Hidden, "third"), 0);
+    ASSERT_EQ(win32::replaceFile(reg, win32::TempName::Beside, "r3"), 0);
+  }
+  EXPECT_EQ(win32::listFolder(dir.path(), ""),
+            (std::vector<std::string>{"App.jniprj", "App.jniprj.other1", "registry.reg"}));
+}
+
+// Only a regular file or a new name is saved: a FIFO, a device or a link to one is refused without
+// being opened, and stays what it was; a save that replaces links replaces the link only. Reads
+// refuse the same, and files over their limit, at once.
+TEST(FileSave, NothingButARegularFileIsWrittenOrRead) {
+  TempDir dir;
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = dir.file("settings.xml");
+  ASSERT_EQ(symlink(fifo.c_str(), link.c_str()), 0);
+  EXPECT_EQ(win32::replaceFile(fifo, win32::TempName::Hidden, "x"), EINVAL);
+  EXPECT_EQ(win32::fileFailureText(fifo, EINVAL), "it is a FIFO");
+  EXPECT_EQ(win32::replaceFile(link, win32::TempName::Beside, "x"), EINVAL);
+  EXPECT_EQ(win32::fileFailureText(link, EINVAL), "it is a link to " + fifo + ", a FIFO");
+  std::string content = "left";
+  EXPECT_EQ(win32::readWholeFile(link, 1 << 20, content), EINVAL);
+  EXPECT_EQ(content, "");
+
+  win32::FileSave save;
+  EXPECT_EQ(save.begin(fifo, win32::TempName::Hidden, win32::LinkRule::Replace), EINVAL);
+  EXPECT_FALSE(save.begun());
+  ASSERT_EQ(save.begin(link, win32::TempName::Hidden, win32::LinkRule::Replace), 0);
+  ASSERT_EQ(save.commit("generated", false), 0);
+  struct stat st {};
+  EXPECT_TRUE(lstat(link.c_str(), &st) == 0 && S_ISREG(st.st_mode));
+  EXPECT_EQ(readText(link), "generated");
+  EXPECT_TRUE(lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+
+  writeText(link, std::string(2048, 'x'));
+  EXPECT_EQ(win32::readWholeFile(link, 1024, content), EFBIG);
+  EXPECT_EQ(win32::fileFailureText(link, EFBIG, 1024), "it is larger than 1 KiB");
+  EXPECT_EQ(win32::excerpt(std::string(100, 'y'), 10), "yyyyyyyyyy...");
+  EXPECT_EQ(win32::excerpt("\xC3\xA9\xC3\xA9", 3), "\xC3\xA9...") << "not in the middle of a character";
+
+  // An endless device (a node like /dev/zero's, made here): neither read nor written.
+  std::vector<std::string> made = {"fifo", "settings.xml"};
+  const std::string device = dir.file("zero");
+  if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 5)) == 0) {
+    made.push_back("zero");
+    EXPECT_EQ(win32::readWholeFile(device, 1 << 20, content), EINVAL);
+    EXPECT_EQ(win32::replaceFile(device, win32::TempName::Beside, "x"), EINVAL);
+    EXPECT_EQ(win32::fileFailureText(device, EINVAL), "it is a character device");
+    EXPECT_TRUE(stat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == makedev(1, 5));
+  }
+  EXPECT_EQ(win32::listFolder(dir.path(), ""), made) << "no temporary is left";
 }

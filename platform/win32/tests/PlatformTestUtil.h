@@ -57,8 +57,8 @@ struct RunResult {
 };
 
 // Runs a program (no shell) with stdout and stderr collected apart. The child inherits this
-// process's environment.
-inline RunResult run(const std::vector<std::string>& argv, const std::string& scratchDir) {
+// process's environment; with `timeoutSeconds` it is ended by SIGALRM (status 128 + 14) after so long.
+inline RunResult run(const std::vector<std::string>& argv, const std::string& scratchDir, unsigned timeoutSeconds = 0) {
   const std::string outPath = scratchDir + "/.run.out";
   const std::string errPath = scratchDir + "/.run.err";
   std::vector<char*> args;
@@ -73,6 +73,7 @@ inline RunResult run(const std::vector<std::string>& argv, const std::string& sc
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (timeoutSeconds > 0) alarm(timeoutSeconds);
     execv(args[0], args.data());
     _exit(127);
   }

@@ -189,7 +189,8 @@ bool parseInto(DomNode* document, const std::string& text, ParseErrorState& erro
           for (pugi::xml_attribute a : child.attributes()) {
             if (!seen.insert(a.name()).second) {
               setError(error, E_FAIL,
-                       std::string("Attribute \"") + a.name() + "\" appears twice on element \"" + child.name() + "\"",
+                       "Attribute \"" + win32::excerpt(a.name()) + "\" appears twice on element \"" +
+                           win32::excerpt(child.name()) + "\"",
                        text, static_cast<size_t>(std::max<ptrdiff_t>(child.offset_debug(), 0)));
               delete node;
               holder->Release();
