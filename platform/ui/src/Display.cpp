@@ -122,6 +122,10 @@ void displayIdle(ThreadQueue& queue) {
     f.sink = inputSink(w->queue);
     f.title = w->text;
     f.owner = w->owner;
+    f.dialog = w->kind == WindowKind::Dialog;
+    f.modal = w->modal;
+    f.disabled = (w->style & WS_DISABLED) != 0;
+    f.closeBox = (w->style & WS_SYSMENU) != 0;
     f.target = w->hwnd;
     f.originX = -client.x;
     f.originY = -client.y;

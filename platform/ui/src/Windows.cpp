@@ -574,6 +574,7 @@ HWND createDialog(UINT templateId, HWND parent, CDialog* dialog, bool modal) {
   if (std::shared_ptr<Window> w = findWindow(hwnd)) {
     w->templateId = templateId;
     w->ownedFont = font;
+    w->modal = modal;
   } else {
     DeleteObject(font);
     return nullptr;
