@@ -212,6 +212,7 @@ void scrollBar(cairo_t* cr, const ScrollBar& bar, bool enabled) {
 // --- Controls ----------------------------------------------------------------------------------
 struct Context {
   HWND focus = nullptr;
+  bool pushButtonFocused = false;                     // the focus is on a push button of the window painted
   std::vector<std::pair<HWND, POINT>> droppedCombos;  // with their places in the picture
 };
 
@@ -254,8 +255,10 @@ void paintButton(cairo_t* cr, Window& w, const Context& ctx) {
     if (focused && !w.text.empty()) dottedRect(cr, RECT{tx - 1, ty - 1, tx + size.cx + 1, ty + size.cy + 1}, kDark);
     return;
   }
-  // A push button; the default one (or the focused one) has a black frame around it.
-  bool isDefault = type == BS_DEFPUSHBUTTON || focused;
+  // A push button; the default one has a black frame around it. A push button with the focus
+  // takes the frame from it as long as it keeps the focus, as the dialog manager moves the
+  // default to the focused push button and back.
+  bool isDefault = focused || (type == BS_DEFPUSHBUTTON && !ctx.pushButtonFocused);
   fill(cr, r, face());
   RECT inner = r;
   if (isDefault) {
@@ -836,6 +839,17 @@ void paintFrame(cairo_t* cr, Window& w, const FrameMetrics& f, int totalWidth, i
   }
 }
 
+bool pushButtonFocusedIn(const Window& top, HWND focus) {
+  std::shared_ptr<Window> f = findWindow(focus);
+  if (!f || f->kind != WindowKind::Button) return false;
+  const UINT type = f->style & BS_TYPEMASK;
+  if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON) return false;
+  for (std::shared_ptr<Window> at = f; at; at = findWindow(at->parent)) {
+    if (!at->isChild()) return at->hwnd == top.hwnd;
+  }
+  return false;
+}
+
 }  // namespace
 
 FrameMetrics frameOf(const Window& w) {
@@ -886,6 +900,7 @@ cairo_surface_t* paintWindow(Window& w, bool frame, POINT& client, std::vector<H
   client = POINT{f.left, f.top};
   Context ctx;
   ctx.focus = w.queue->focus;
+  ctx.pushButtonFocused = pushButtonFocusedIn(w, ctx.focus);
   paintBranch(cr, w, client, ctx);
   for (const auto& list : ctx.droppedCombos) {
     if (dropped != nullptr) {

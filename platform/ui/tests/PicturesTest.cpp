@@ -93,6 +93,26 @@ TEST_F(PicturesTest, ControlsShowTheirStateInTheClassicLook) {
   p = shot();
   RECT edit = placeIn(p, host, control(kEdit));
   EXPECT_GT(count(p, edit, dark), 10) << "text and caret";
+
+  // The default push button's black frame goes to the push button that has the focus, and comes
+  // back when the focus leaves the push buttons.
+  const HWND push = control(kPush);
+  ::SendMessage(push, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  CButton other;
+  ASSERT_TRUE(other.Create("Other", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(520, 80, 580, 100), &dialog, 1099));
+  auto framed = [&](HWND button) {
+    p = shot();
+    const RECT r = placeIn(p, host, button);
+    return dark(p.at(r.left, (r.top + r.bottom) / 2));
+  };
+  EXPECT_TRUE(framed(push)) << "the focus is in the edit";
+  EXPECT_FALSE(framed(other.m_hWnd));
+  other.SetFocus();
+  EXPECT_FALSE(framed(push));
+  EXPECT_TRUE(framed(other.m_hWnd));
+  ::SetFocus(control(kList));
+  EXPECT_TRUE(framed(push));
+  EXPECT_FALSE(framed(other.m_hWnd));
 }
 
 TEST_F(PicturesTest, ImagesOfAListKeepTheirPixelsAndLoseTheirMask) {
