@@ -526,12 +526,15 @@ void paintList(cairo_t* cr, Window& w, const Context& ctx) {
           c == 0 ? label : RECT{lefts[c], row.bounds.top, lefts[c] + look.state.columns[c].width, row.bounds.bottom};
       int pad = c == 0 ? 2 : 6;
       TextFormat format;
-      format.width = std::max(1, width(cell) - pad * 2);
       format.ellipsis = true;
       if (c < look.state.columns.size()) {
         int fmt = look.state.columns[c].format & 3;
         format.align = fmt == LVCFMT_RIGHT ? 2 : fmt == LVCFMT_CENTER ? 1 : 0;
       }
+      // A text cut by the edge of what the list shows (a column wider than the list) ends in
+      // "...", as one cut by its column's edge does.
+      const int right = format.align == 0 ? std::min(cell.right, look.area.right) : cell.right;
+      format.width = std::max(1, right - cell.left - pad * 2);
       bool inMark = marked && (c == 0 || fullRow);
       cairo_save(cr);
       clipTo(cr, cell);

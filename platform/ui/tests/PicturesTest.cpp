@@ -89,6 +89,15 @@ TEST_F(PicturesTest, ControlsShowTheirStateInTheClassicLook) {
   ASSERT_TRUE(ui::clickListItem(control(kList), 0));
   p = shot();
   EXPECT_GT(count(p, RECT{list.left + 2, list.top + 22, list.left + 30, list.top + 38}, highlight), 100);
+  // A name cut by the edge of the list (its column is wider) ends in an ellipsis, as one cut by
+  // its column's edge does: next to the edge, nothing of it reaches the upper half of its row.
+  ::SendMessage(control(kList), LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(600, 0));
+  item.iItem = 1;
+  item.pszText = const_cast<char*>("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+  ::SendMessage(control(kList), LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+  p = shot();
+  EXPECT_GT(count(p, RECT{list.left + 40, list.top + 39, list.left + 60, list.top + 46}, dark), 5) << "the name";
+  EXPECT_EQ(count(p, RECT{list.right - 10, list.top + 39, list.right - 2, list.top + 46}, dark), 0);
   ASSERT_TRUE(ui::typeText(control(kEdit), "abc"));
   p = shot();
   RECT edit = placeIn(p, host, control(kEdit));
