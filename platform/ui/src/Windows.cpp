@@ -933,6 +933,7 @@ BOOL ValidateRect(HWND window, LPCRECT rect) {
 BOOL UpdateWindow(HWND window) {
   return static_cast<BOOL>(withWindow(window, FALSE, [](Window& w) -> LRESULT {
     updateWindow(w);
+    displayNow(*w.queue);
     return TRUE;
   }));
 }
@@ -953,6 +954,7 @@ BOOL RedrawWindow(HWND window, LPCRECT rect, HRGN, UINT flags) {
       } else {
         updateWindow(w);
       }
+      displayNow(*w.queue);
     }
     return TRUE;
   }));

@@ -396,6 +396,48 @@ TEST_F(LiveDisplayTest, ABoxThatCameBeforeItsOwnerStaysAboveItAndKeepsTheKeys) {
   if (job.joinable()) job.join();
 }
 
+// A dialog whose Push button fills the bar, has it painted (UpdateWindow) and then works on in
+// the dialog's thread, taking no messages, until told to stop.
+class WorkingDialog : public CDialog {
+ public:
+  WorkingDialog() : CDialog(kHostTemplate) {}
+  std::atomic<bool> working{false}, stop{false};
+
+ protected:
+  afx_msg void OnPush() {
+    ::SendMessage(::GetDlgItem(m_hWnd, kProgress), PBM_SETPOS, 100, 0);
+    ::UpdateWindow(::GetDlgItem(m_hWnd, kProgress));
+    working = true;
+    for (int i = 0; i < 1000 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    working = false;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(WorkingDialog, CDialog)
+  ON_BN_CLICKED(kPush, OnPush)
+END_MESSAGE_MAP()
+
+TEST_F(LiveDisplayTest, UpdateWindowShowsTheWindowAtOnceWhileItsThreadWorksOn) {
+  WorkingDialog dialog;
+  auto act = [&](Person& p) {
+    Window w = p.find("Host");
+    ASSERT_NE(w, 0u);
+    HWND bar = ::GetDlgItem(dialog.m_hWnd, kProgress);
+    const POINT middle = centre(bar);
+    const kavrin_test::ScreenRect at = p.geometry(w);
+    EXPECT_FALSE(near(GetSysColor(COLOR_HIGHLIGHT), p.pixel(w, middle.x - at.left, middle.y - at.top)));
+    p.click(centre(::GetDlgItem(dialog.m_hWnd, kPush)));
+    ASSERT_TRUE(eventually([&] { return dialog.working.load(); }));
+    EXPECT_TRUE(eventually([&] {
+      return dialog.working && near(GetSysColor(COLOR_HIGHLIGHT), p.pixel(w, middle.x - at.left, middle.y - at.top));
+    })) << "the full bar is on the screen while the dialog works";
+    dialog.stop = true;
+    p.key(XK_Escape);
+  };
+  ui::setModalIdleLimit(50);
+  whileThePersonActs(act, [&] { EXPECT_EQ(dialog.DoModal(), IDCANCEL); });
+}
+
 // Waits until the X window has that size.
 bool sizedTo(Person& p, Window w, int width, int height) {
   int x = 0, y = 0;
