@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace kavrin_test {
 
@@ -38,6 +39,14 @@ class Person {
     ::Window found = 0;
     eventually([&] { return (found = mapped(title)) != 0; });
     return found;
+  }
+  // The window with this title mapped now, 0 when none is.
+  ::Window showing(const std::string& title) { return mapped(title); }
+  // Whether the window is mapped now (false once it is destroyed).
+  bool shown(::Window w) {
+    return search(0, 0, [&](::Window c, const char*, const XWindowAttributes& a) {
+             return c == w && a.map_state == IsViewable;
+           }) != 0;
   }
   // Waits until no window with this title is mapped.
   bool gone(const std::string& title) {
@@ -75,6 +84,43 @@ class Person {
     XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
     return ScreenRect{x, y, x + a.width, y + a.height};
   }
+  // True when `upper` lies above `lower` on the screen (or above the frames a window manager put
+  // them in).
+  bool above(::Window upper, ::Window lower) {
+    const ::Window root = DefaultRootWindow(display_);
+    const ::Window a = topmostAncestor(upper), b = topmostAncestor(lower);
+    ::Window parent = 0, *children = nullptr, r = 0;
+    unsigned count = 0;
+    int ia = -1, ib = -1;
+    if (XQueryTree(display_, root, &r, &parent, &children, &count) != 0) {
+      for (unsigned i = 0; i < count; ++i) {  // bottom first
+        if (children[i] == a) ia = static_cast<int>(i);
+        if (children[i] == b) ib = static_cast<int>(i);
+      }
+      if (children != nullptr) XFree(children);
+    }
+    return ia >= 0 && ib >= 0 && ia > ib;
+  }
+  // The 32-bit values of a window's property (atoms, numbers, windows); empty when it has none.
+  std::vector<unsigned long> property(::Window w, const char* name) {
+    std::vector<unsigned long> values;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, w, XInternAtom(display_, name, False), 0, 64, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data != nullptr) {
+      if (format == 32) {
+        const unsigned long* longs = reinterpret_cast<const unsigned long*>(data);
+        values.assign(longs, longs + count);
+      }
+      XFree(data);
+    }
+    return values;
+  }
+  unsigned long atom(const char* name) { return XInternAtom(display_, name, False); }
+
   // The mapped window that no window manager would manage (a popup), 0 when none came.
   ::Window popup() {
     ::Window found = 0;
@@ -155,38 +201,49 @@ class Person {
 
  private:
   ::Window mappedPopup() {
-    ::Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+    return search(0, 0, [](::Window, const char*, const XWindowAttributes& a) {
+      return a.override_redirect && a.map_state == IsViewable;
+    });
+  }
+  // The child of the root that holds `w`: `w` itself, or the frame a window manager put it in.
+  ::Window topmostAncestor(::Window w) {
+    const ::Window root = DefaultRootWindow(display_);
+    for (int depth = 0; depth < 16; ++depth) {
+      ::Window r = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (XQueryTree(display_, w, &r, &parent, &children, &count) == 0) return w;
+      if (children != nullptr) XFree(children);
+      if (parent == root || parent == 0) return w;
+      w = parent;
+    }
+    return w;
+  }
+  // The first window among the children of `parent` (the root) and, where a window manager
+  // framed them, of their frames that `match` takes, given its name and attributes.
+  ::Window search(::Window parent, int depth,
+                  const std::function<bool(::Window, const char*, const XWindowAttributes&)>& match) {
+    ::Window root = 0, up = 0, *children = nullptr;
     unsigned count = 0;
     ::Window found = 0;
-    if (XQueryTree(display_, root, &root, &parent, &children, &count) != 0) {
-      for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(display_, children[i], &a) && a.override_redirect && a.map_state == IsViewable) {
-          found = children[i];
-        }
+    if (parent == 0) parent = DefaultRootWindow(display_);
+    if (XQueryTree(display_, parent, &root, &up, &children, &count) != 0) {
+      for (unsigned i = 0; i < count && found == 0; ++i) {
+        char* name = nullptr;
+        XWindowAttributes a{};
+        if (!XGetWindowAttributes(display_, children[i], &a)) continue;
+        const bool named = XFetchName(display_, children[i], &name) != 0 && name != nullptr;
+        if (match(children[i], named ? name : nullptr, a)) found = children[i];
+        if (named) XFree(name);
+        if (found == 0 && !named && depth < 2) found = search(children[i], depth + 1, match);
       }
       if (children != nullptr) XFree(children);
     }
     return found;
   }
   ::Window mapped(const std::string& title) {
-    ::Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
-    unsigned count = 0;
-    ::Window found = 0;
-    if (XQueryTree(display_, root, &root, &parent, &children, &count) != 0) {
-      for (unsigned i = 0; i < count && found == 0; ++i) {
-        char* name = nullptr;
-        XWindowAttributes a;
-        if (XFetchName(display_, children[i], &name) != 0 && name != nullptr) {
-          if (title == name && XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable) {
-            found = children[i];
-          }
-          XFree(name);
-        }
-      }
-      if (children != nullptr) XFree(children);
-    }
-    return found;
+    return search(0, 0, [&](::Window, const char* name, const XWindowAttributes& a) {
+      return name != nullptr && title == name && a.map_state == IsViewable;
+    });
   }
   void hold(KeySym modifier, bool down) {
     if (modifier == 0) return;

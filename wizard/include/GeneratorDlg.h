@@ -141,6 +141,9 @@ class CGeneratorDlg : public CGeneratorDlgBase, public InvokeLaterJob {
                                const generationrun::Outcome& outcome);
   // Shows that message ("KAVRIN Error Message" when the run had problems).
   void ReportGeneration(const generationrun::Outcome& outcome, const std::string& message);
+  // The progress bar of a generation: "Wait, generating proxies..." at the position of class
+  // `number` (1, 2, ...; 0 leaves the position as it is), or with `number` -1 cleared.
+  void ShowGenerationProgress(int number);
 
   CCaptionFont m_titleFont;  // the title's font, -25
   // The project settings file could not be read when the dialog opened (its path, and where

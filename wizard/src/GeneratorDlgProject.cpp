@@ -120,6 +120,12 @@ void CGeneratorDlg::OnGenerate() {
     IBuildProjectPtr project = activeBuildProject(m_pApplication);
     if (!project) com::raiseError(E_FAIL, "No project is open: there is nothing to generate into");
     const std::string directory = projectintegration::projectDirectory(fullNameOf(project));
+    if (!m_classSettings.empty()) {
+      // The bar tells of the run from the click on, on the screen at once: taking out the files
+      // of the last build (thousands of them) may take seconds before the run starts.
+      ShowGenerationProgress(0);
+      m_progressBar.UpdateWindow();
+    }
     projectintegration::deletePreviousOutputs(directory, lastBuild(*this));
     if (!m_classSettings.empty()) {
       // The run writes the files on the worker and then puts into the project those it wrote
@@ -131,8 +137,20 @@ void CGeneratorDlg::OnGenerate() {
     const generationrun::Outcome nothing;
     ReportGeneration(nothing, FinishGeneration(project, directory, nothing));
   } catch (const _com_error& error) {
+    ShowGenerationProgress(-1);
     MessageBox(com::describe(error).c_str(), kComErrorCaption, MB_OK | MB_ICONERROR);
   }
+}
+
+void CGeneratorDlg::ShowGenerationProgress(int number) {
+  if (number < 0) {
+    m_progressBar.SetPos(0);
+    m_progressBar.SetBarText("", CPercentBar::kTextNone);
+  } else {
+    m_progressBar.SetBarText("Wait, generating proxies...", CPercentBar::kTextOnly);
+    if (number > 0) m_progressBar.SetPos(generationrun::barPosition(number));
+  }
+  m_progressBar.Invalidate(TRUE);
 }
 
 std::string CGeneratorDlg::FinishGeneration(IBuildProject* project, const std::string& directory,
@@ -199,12 +217,7 @@ void CGeneratorDlg::RunGeneration() {
           ClassRepository::addModule(module.first.str());
       }
       const generationrun::Outcome outcome = generationrun::generateClasses(
-          directory, m_classSettings, &m_substitutions,
-          [this](int number) {
-            m_progressBar.SetBarText("Wait, generating proxies...", CPercentBar::kTextOnly);
-            m_progressBar.SetPos(generationrun::barPosition(number));
-            m_progressBar.Invalidate(TRUE);
-          },
+          directory, m_classSettings, &m_substitutions, [this](int number) { ShowGenerationProgress(number); },
           [this] { return m_bStop.load(); });
       // A run stopped because the dialog goes leaves the project and the settings as they were.
       if (!outcome.stopped) ReportGeneration(outcome, FinishGeneration(project, directory, outcome));
@@ -212,8 +225,6 @@ void CGeneratorDlg::RunGeneration() {
   } catch (const _com_error& error) {
     MessageBox(com::describe(error).c_str(), kComErrorCaption, MB_OK | MB_ICONERROR);
   }
-  m_progressBar.SetPos(0);
-  m_progressBar.SetBarText("", CPercentBar::kTextNone);
-  m_progressBar.Invalidate(TRUE);
+  ShowGenerationProgress(-1);
   EnableWizardControls();
 }

@@ -208,9 +208,23 @@ TEST_F(GeneratorDlgTest, GenerateRunsOnTheWorkerAndFillsTheProject) {
     ASSERT_TRUE(ui::pumpUntil([&d] { return !d.IsJobRunning(); }));
     ui::pumpMessages();
     ui::stopMessageLog();
-    for (const ui::LoggedMessage& m : ui::messageLog()) {
+    const std::vector<ui::LoggedMessage> log = ui::messageLog();
+    for (const ui::LoggedMessage& m : log) {
       if (m.window == bar && m.message == PBM_SETPOS) positions.push_back(static_cast<int>(m.wParam));
     }
+    // The bar tells of the run from the click on: its text is set and painted before the last
+    // build's files are taken out and the run starts (which first disables the page tree).
+    auto first = [&](HWND window, UINT message) {
+      return std::find_if(log.begin(), log.end(),
+                          [&](const ui::LoggedMessage& m) {
+                            return m.window == window && m.message == message &&
+                                   (message != WM_ENABLE || m.wParam == FALSE);
+                          }) -
+             log.begin();
+    };
+    const auto treeDisabled = first(item(d, IDC_PAGE_TREE), WM_ENABLE);
+    EXPECT_LT(first(bar, WM_SETTEXT), treeDisabled);
+    EXPECT_LT(first(bar, WM_PAINT), treeDisabled);
     EXPECT_EQ(d.m_progressBar.GetPos(), 0);
     EXPECT_EQ(ui::windowState(bar).text, "");
     EXPECT_TRUE(enabled(d, IDOK) && enabled(d, IDC_STORE_SETTINGS) && enabled(d, IDC_PAGE_TREE) &&

@@ -6,6 +6,7 @@
 #include "VirtualDisplay.h"
 
 #include "LivePerson.h"
+#include "LiveWindowManager.h"
 
 #include <sys/stat.h>
 
@@ -34,8 +35,10 @@ class LiveWizardTest : public wizardtest::GeneratorProjectTest {
   }
 
   // Opens the generator dialog on the display and lets `person` work it from a thread of its
-  // own, once the dialog is on the screen and its JVM job is over; DoModal's result.
-  INT_PTR run(const std::function<void(Person& p, ::Window window, CGeneratorDlg& d)>& person) {
+  // own, once the dialog is on the screen and its JVM job is over (and `opening` has answered
+  // what the opening asks); DoModal's result.
+  INT_PTR run(const std::function<void(Person& p, ::Window window, CGeneratorDlg& d)>& person,
+              const std::function<void(Person& p)>& opening = nullptr) {
     std::string error;
     if (!ui::openDisplay(server.name(), error)) {
       ADD_FAILURE() << error;
@@ -49,6 +52,8 @@ class LiveWizardTest : public wizardtest::GeneratorProjectTest {
       [&] {
         Person p(server.name());
         ASSERT_TRUE(p.ok());
+        if (opening) opening(p);
+        if (HasFatalFailure()) return;
         ::Window window = p.find("KAVRIN Generator");
         ASSERT_NE(window, 0u);
         ASSERT_TRUE(p.focused(window));
@@ -104,6 +109,52 @@ class LiveWizardTest : public wizardtest::GeneratorProjectTest {
       if (ui::windowState(h).className == className) return h;
     }
     return nullptr;
+  }
+
+  // Opens the dialog over a project settings file that cannot be read and a current JVM whose
+  // JDK folder is gone while JAVA_HOME names another that exists: each box the opening raises
+  // comes on top of the dialog (once that is on the screen) with the keys, and Return answers it;
+  // then the dialog takes the keys.
+  void answerTheBoxesOfTheOpening() {
+    const std::string gone = dir.file("gone-jdk");
+    kavrin_test::writeFile(dir.file("install/kavringlobals.xml"), "<Project><CurrentJVM Name=\"SUN17\" JREPath=\"" +
+                                                                      gone + "\" JDKPath=\"" + gone +
+                                                                      "\"/><ExtraJVMs/><AddedPaths/></Project>");
+    kavrin_test::writeFile(settingsFile(), "<KAVRIN><MODULES>");
+    importReg("[HKEY_CURRENT_USER\\Environment]\n\"JAVA_HOME\"=\"" + std::string(kavrin_test::kJdkHome) + "\"\n");
+    int answered = 0;
+    auto opening = [&](Person& p) {
+      for (;;) {
+        ::Window box = 0, wizard = 0;
+        ASSERT_TRUE(eventually(
+            [&] {
+              box = p.showing("KAVRIN Add-In Error");
+              if (box == 0) box = p.showing("KAVRIN Add-In");
+              wizard = p.showing("KAVRIN Generator");
+              return box != 0 || (wizard != 0 && ui::runningThreads() == 0);
+            },
+            60));
+        if (box == 0) return;
+        ASSERT_TRUE(p.focused(box)) << "box " << answered + 1;
+        if (wizard != 0) {
+          EXPECT_TRUE(eventually([&] { return p.above(box, wizard); })) << "box " << answered + 1;
+        }
+        p.key(XK_Return);
+        ASSERT_TRUE(eventually([&] { return !p.shown(box); })) << "box " << answered + 1;
+        ++answered;
+      }
+    };
+    const INT_PTR result = run(
+        [&](Person& p, ::Window, CGeneratorDlg& d) {
+          HWND tree = item(d, IDC_PAGE_TREE);
+          ASSERT_TRUE(eventually([&] { return focused(tree); }));
+          p.key(XK_Home);
+          EXPECT_TRUE(eventually([&] { return shown(d.m_jvmListPage); })) << "the keys reach the page tree";
+          p.key(XK_Escape);
+        },
+        opening);
+    EXPECT_EQ(result, IDCANCEL);
+    EXPECT_GE(answered, 2) << "the project settings file's box and the JVM's";
   }
 
   kavrin_test::VirtualDisplay server;
@@ -171,6 +222,18 @@ TEST_F(LiveWizardTest, KeysReachAPageButtonAndATickedJvmBecomesCurrent) {
     if (r.templateId == IDD_JVM_DIALOG) jvmDialogs.push_back(r.result);
   }
   EXPECT_EQ(jvmDialogs, std::vector<INT_PTR>{IDCANCEL}) << "Space opened it, Escape cancelled it";
+}
+
+TEST_F(LiveWizardTest, EachBoxOfTheOpeningIsOnTopWithTheKeys) {
+  if (!server.running()) GTEST_SKIP() << "no Xvfb";
+  answerTheBoxesOfTheOpening();
+}
+
+TEST_F(LiveWizardTest, EachBoxOfTheOpeningIsOnTopWithTheKeysUnderAWindowManager) {
+  if (!server.running()) GTEST_SKIP() << "no Xvfb";
+  kavrin_test::WindowManager manager(server.name(), 4);
+  ASSERT_TRUE(manager.ok());
+  answerTheBoxesOfTheOpening();
 }
 
 TEST_F(LiveWizardTest, SpaceOnTheCheckListPagesIsWhatGenerateWrites) {

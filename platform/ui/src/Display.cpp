@@ -47,12 +47,15 @@ struct PresentState {
   unsigned opening = 0;
   uint64_t changes = ~uint64_t{0};
   std::chrono::steady_clock::time_point last{};
+  bool lastNow = false;  // the last picture was asked for by UpdateWindow
   std::vector<HWND> shown;
 };
 
 bool displayActive() { return x11::connected(); }
 
-void displayIdle(ThreadQueue& queue) {
+namespace {
+
+void present(ThreadQueue& queue, bool asked) {
   if (!x11::connected()) return;
   if (!queue.present) queue.present = std::make_shared<PresentState>();
   PresentState& ps = *queue.present;
@@ -82,12 +85,15 @@ void displayIdle(ThreadQueue& queue) {
     return;
   }
   auto time = std::chrono::steady_clock::now();
-  if (time < ps.last + kFrameInterval) {
+  // At most one picture a frame's time, but the first that UpdateWindow asks for after others
+  // goes at once.
+  if (time < ps.last + kFrameInterval && !(asked && !ps.lastNow)) {
     queue.presentDue = ps.last + kFrameInterval;
     return;
   }
   queue.presentDue = {};
   ps.last = time;
+  ps.lastNow = asked;
   std::vector<Frame> frames;
   for (HWND old : ps.shown) {
     if (std::find(now.begin(), now.end(), old) == now.end()) {
@@ -122,6 +128,10 @@ void displayIdle(ThreadQueue& queue) {
     f.sink = inputSink(w->queue);
     f.title = w->text;
     f.owner = w->owner;
+    f.dialog = w->kind == WindowKind::Dialog;
+    f.modal = w->modal;
+    f.disabled = (w->style & WS_DISABLED) != 0;
+    f.closeBox = (w->style & WS_SYSMENU) != 0;
     f.target = w->hwnd;
     f.originX = -client.x;
     f.originY = -client.y;
@@ -155,6 +165,12 @@ void displayIdle(ThreadQueue& queue) {
   ps.changes = queue.changes;  // after painting: what painting itself changed is shown already
   x11::show(std::move(frames));
 }
+
+}  // namespace
+
+void displayIdle(ThreadQueue& queue) { present(queue, false); }
+
+void displayNow(ThreadQueue& queue) { present(queue, true); }
 
 void displayWindowGone(HWND window) {
   if (!x11::connected()) return;

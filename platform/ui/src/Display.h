@@ -24,6 +24,9 @@ void handleInput(const InputEvent& event);
 bool displayActive();
 // Called by a thread with nothing else to do: shows its top-level windows as they now look.
 void displayIdle(ThreadQueue& queue);
+// UpdateWindow: shows them at once, as Windows paints on the screen there and then, also in a
+// thread that goes on with long work before it idles. Of several in a row, one a frame's time.
+void displayNow(ThreadQueue& queue);
 // A top-level window was destroyed or hidden: it leaves the screen at once, even when its thread
 // (a job's worker) never idles again.
 void displayWindowGone(HWND window);

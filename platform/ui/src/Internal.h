@@ -181,6 +181,7 @@ struct Window {
   bool dialogEnded = false;
   INT_PTR dialogResult = 0;
   bool placing = false;  // in its WM_INITDIALOG, not moved yet: it opens centred afterwards
+  bool modal = false;    // a modal dialog (DoModal, a message box): its owner is disabled while it is shown
   HFONT ownedFont = nullptr;
   std::unique_ptr<ControlData> data;
 

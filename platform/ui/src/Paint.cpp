@@ -212,6 +212,7 @@ void scrollBar(cairo_t* cr, const ScrollBar& bar, bool enabled) {
 // --- Controls ----------------------------------------------------------------------------------
 struct Context {
   HWND focus = nullptr;
+  bool pushButtonFocused = false;                     // the focus is on a push button of the window painted
   std::vector<std::pair<HWND, POINT>> droppedCombos;  // with their places in the picture
 };
 
@@ -254,8 +255,10 @@ void paintButton(cairo_t* cr, Window& w, const Context& ctx) {
     if (focused && !w.text.empty()) dottedRect(cr, RECT{tx - 1, ty - 1, tx + size.cx + 1, ty + size.cy + 1}, kDark);
     return;
   }
-  // A push button; the default one (or the focused one) has a black frame around it.
-  bool isDefault = type == BS_DEFPUSHBUTTON || focused;
+  // A push button; the default one has a black frame around it. A push button with the focus
+  // takes the frame from it as long as it keeps the focus, as the dialog manager moves the
+  // default to the focused push button and back.
+  bool isDefault = focused || (type == BS_DEFPUSHBUTTON && !ctx.pushButtonFocused);
   fill(cr, r, face());
   RECT inner = r;
   if (isDefault) {
@@ -523,12 +526,15 @@ void paintList(cairo_t* cr, Window& w, const Context& ctx) {
           c == 0 ? label : RECT{lefts[c], row.bounds.top, lefts[c] + look.state.columns[c].width, row.bounds.bottom};
       int pad = c == 0 ? 2 : 6;
       TextFormat format;
-      format.width = std::max(1, width(cell) - pad * 2);
       format.ellipsis = true;
       if (c < look.state.columns.size()) {
         int fmt = look.state.columns[c].format & 3;
         format.align = fmt == LVCFMT_RIGHT ? 2 : fmt == LVCFMT_CENTER ? 1 : 0;
       }
+      // A text cut by the edge of what the list shows (a column wider than the list) ends in
+      // "...", as one cut by its column's edge does.
+      const int right = format.align == 0 ? std::min(cell.right, look.area.right) : cell.right;
+      format.width = std::max(1, right - cell.left - pad * 2);
       bool inMark = marked && (c == 0 || fullRow);
       cairo_save(cr);
       clipTo(cr, cell);
@@ -836,6 +842,17 @@ void paintFrame(cairo_t* cr, Window& w, const FrameMetrics& f, int totalWidth, i
   }
 }
 
+bool pushButtonFocusedIn(const Window& top, HWND focus) {
+  std::shared_ptr<Window> f = findWindow(focus);
+  if (!f || f->kind != WindowKind::Button) return false;
+  const UINT type = f->style & BS_TYPEMASK;
+  if (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON) return false;
+  for (std::shared_ptr<Window> at = f; at; at = findWindow(at->parent)) {
+    if (!at->isChild()) return at->hwnd == top.hwnd;
+  }
+  return false;
+}
+
 }  // namespace
 
 FrameMetrics frameOf(const Window& w) {
@@ -886,6 +903,7 @@ cairo_surface_t* paintWindow(Window& w, bool frame, POINT& client, std::vector<H
   client = POINT{f.left, f.top};
   Context ctx;
   ctx.focus = w.queue->focus;
+  ctx.pushButtonFocused = pushButtonFocusedIn(w, ctx.focus);
   paintBranch(cr, w, client, ctx);
   for (const auto& list : ctx.droppedCombos) {
     if (dropped != nullptr) {

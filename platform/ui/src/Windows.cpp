@@ -574,6 +574,7 @@ HWND createDialog(UINT templateId, HWND parent, CDialog* dialog, bool modal) {
   if (std::shared_ptr<Window> w = findWindow(hwnd)) {
     w->templateId = templateId;
     w->ownedFont = font;
+    w->modal = modal;
   } else {
     DeleteObject(font);
     return nullptr;
@@ -932,6 +933,7 @@ BOOL ValidateRect(HWND window, LPCRECT rect) {
 BOOL UpdateWindow(HWND window) {
   return static_cast<BOOL>(withWindow(window, FALSE, [](Window& w) -> LRESULT {
     updateWindow(w);
+    displayNow(*w.queue);
     return TRUE;
   }));
 }
@@ -952,6 +954,7 @@ BOOL RedrawWindow(HWND window, LPCRECT rect, HRGN, UINT flags) {
       } else {
         updateWindow(w);
       }
+      displayNow(*w.queue);
     }
     return TRUE;
   }));

@@ -3,9 +3,8 @@
 #include "UiTestSupport.h"
 #include "VirtualDisplay.h"
 #include "LivePerson.h"
+#include "LiveWindowManager.h"
 #include "CommDlg.h"
-
-#include <poll.h>
 
 #include <atomic>
 #include <filesystem>
@@ -38,77 +37,6 @@ bool near(COLORREF a, unsigned long rgb) {
   return close(GetRValue(a), static_cast<int>((rgb >> 16) & 0xFF)) &&
          close(GetGValue(a), static_cast<int>((rgb >> 8) & 0xFF)) && close(GetBValue(a), static_cast<int>(rgb & 0xFF));
 }
-
-// A window manager of the test's own that frames one window, as managers that draw frames do: it
-// puts the window into a grey frame `border` pixels wide and carries out what the program asks of
-// the window (its size, and its place on the screen, which the frame takes). Gone, it lets the
-// window go where it is.
-class Framer {
- public:
-  Framer(const std::string& display, ::Window window, int border)
-      : display_(XOpenDisplay(display.c_str())), window_(window), border_(border) {
-    if (display_ == nullptr) return;
-    const kavrin_test::ScreenRect at = place(window_);
-    ::Window root = DefaultRootWindow(display_);
-    frame_ = XCreateSimpleWindow(display_, root, at.left - border, at.top - border,
-                                 static_cast<unsigned>(at.right - at.left + 2 * border),
-                                 static_cast<unsigned>(at.bottom - at.top + 2 * border), 0, 0, 0x808080);
-    XSelectInput(display_, frame_, SubstructureRedirectMask);
-    XReparentWindow(display_, window_, frame_, border, border);
-    XMapWindow(display_, frame_);
-    XFlush(display_);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~Framer() {
-    if (display_ == nullptr) return;
-    stop_ = true;
-    thread_.join();
-    const kavrin_test::ScreenRect at = place(window_);
-    XReparentWindow(display_, window_, DefaultRootWindow(display_), at.left, at.top);
-    XDestroyWindow(display_, frame_);
-    XCloseDisplay(display_);
-  }
-  Framer(const Framer&) = delete;
-  Framer& operator=(const Framer&) = delete;
-
- private:
-  kavrin_test::ScreenRect place(::Window w) {
-    XWindowAttributes a{};
-    XGetWindowAttributes(display_, w, &a);
-    int x = 0, y = 0;
-    ::Window child = 0;
-    XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
-    return kavrin_test::ScreenRect{x, y, x + a.width, y + a.height};
-  }
-  void serve() {
-    while (!stop_) {
-      while (XPending(display_) > 0) {
-        XEvent e;
-        XNextEvent(display_, &e);
-        if (e.type == MapRequest) XMapWindow(display_, e.xmaprequest.window);
-        if (e.type != ConfigureRequest || e.xconfigurerequest.window != window_) continue;
-        const XConfigureRequestEvent& r = e.xconfigurerequest;
-        const kavrin_test::ScreenRect at = place(window_);
-        const int width = (r.value_mask & CWWidth) ? r.width : at.right - at.left;
-        const int height = (r.value_mask & CWHeight) ? r.height : at.bottom - at.top;
-        XResizeWindow(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
-        XResizeWindow(display_, frame_, static_cast<unsigned>(width + 2 * border_),
-                      static_cast<unsigned>(height + 2 * border_));
-        if (r.value_mask & (CWX | CWY)) XMoveWindow(display_, frame_, r.x - border_, r.y - border_);
-      }
-      XFlush(display_);
-      pollfd wait{ConnectionNumber(display_), POLLIN, 0};
-      poll(&wait, 1, 20);
-    }
-  }
-
-  Display* display_;
-  ::Window window_;
-  int border_;
-  ::Window frame_ = 0;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
 
 class LiveDisplayTest : public UiTest {
  protected:
@@ -397,6 +325,16 @@ TEST_F(LiveDisplayTest, AWorkersMessageBoxShowsOverItsOwnerUntilAnsweredAndThenL
     EXPECT_LE(std::abs((b.left + b.right) - (o.left + o.right)), 2) << "centred over its owner";
     EXPECT_LE(std::abs((b.top + b.bottom) - (o.top + o.bottom)), 2);
     EXPECT_TRUE(near(GetSysColor(COLOR_ACTIVECAPTION), p.pixel(box, 8, 10))) << "it draws its own caption";
+    // A window manager is told what it is: a modal dialog over its owner, with a close box and
+    // without minimise and maximise (the Motif hints' functions and decorations).
+    EXPECT_EQ(p.property(box, "_NET_WM_WINDOW_TYPE"), std::vector<unsigned long>{p.atom("_NET_WM_WINDOW_TYPE_DIALOG")});
+    EXPECT_EQ(p.property(box, "WM_TRANSIENT_FOR"), std::vector<unsigned long>{owner});
+    EXPECT_EQ(p.property(box, "_NET_WM_STATE"), std::vector<unsigned long>{p.atom("_NET_WM_STATE_MODAL")});
+    const std::vector<unsigned long> motif = p.property(box, "_MOTIF_WM_HINTS");
+    ASSERT_EQ(motif.size(), 5u);
+    EXPECT_EQ(motif[0], 3u) << "functions and decorations given";
+    EXPECT_EQ(motif[1], 4u | 32u) << "move and close";
+    EXPECT_EQ(motif[2] & (1u | 32u | 64u), 0u) << "no minimise or maximise button";
     p.key(XK_n);  // No's mnemonic
     EXPECT_TRUE(p.gone("Job")) << "answered, the box leaves the screen though its thread idles no more";
     EXPECT_TRUE(eventually([&] { return answered.load(); }));
@@ -411,6 +349,93 @@ TEST_F(LiveDisplayTest, AWorkersMessageBoxShowsOverItsOwnerUntilAnsweredAndThenL
   letGo = true;
   if (job.joinable()) job.join();
   EXPECT_EQ(answer.load(), IDNO);
+}
+
+// A dialog whose job shows a box while the dialog opens: the box is on the screen before its
+// owner, which comes once the box is there.
+class OpenedWithABox : public CDialog {
+ public:
+  explicit OpenedWithABox(std::function<void(HWND)> opening) : CDialog(kHostTemplate), opening_(std::move(opening)) {}
+
+ protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    opening_(m_hWnd);
+    return TRUE;
+  }
+
+ private:
+  std::function<void(HWND)> opening_;
+};
+
+TEST_F(LiveDisplayTest, ABoxThatCameBeforeItsOwnerStaysAboveItAndKeepsTheKeys) {
+  std::thread job;
+  std::atomic<int> answer{0};
+  OpenedWithABox dialog([&](HWND self) {
+    job = std::thread([&, self] { answer = ::MessageBox(self, "Something is missing.", "Job", MB_OK); });
+    Person watcher(server.name());
+    EXPECT_TRUE(eventually([&] {
+      ui::pumpMessages();
+      return watcher.showing("Job");
+    }));
+  });
+  auto act = [&](Person& p) {
+    Window box = p.find("Job"), owner = p.find("Host");
+    ASSERT_NE(box, 0u);
+    ASSERT_NE(owner, 0u);
+    EXPECT_TRUE(eventually([&] { return p.above(box, owner); })) << "the owner came later, and under its box";
+    ASSERT_TRUE(p.focused(box));
+    p.key(XK_Return);
+    EXPECT_TRUE(p.gone("Job"));
+    EXPECT_TRUE(eventually([&] { return answer.load() == IDOK; }));
+    EXPECT_TRUE(p.focused(owner));
+    p.key(XK_Escape);
+  };
+  ui::setModalIdleLimit(50);
+  whileThePersonActs(act, [&] { EXPECT_EQ(dialog.DoModal(), IDCANCEL); });
+  if (job.joinable()) job.join();
+}
+
+// A dialog whose Push button fills the bar, has it painted (UpdateWindow) and then works on in
+// the dialog's thread, taking no messages, until told to stop.
+class WorkingDialog : public CDialog {
+ public:
+  WorkingDialog() : CDialog(kHostTemplate) {}
+  std::atomic<bool> working{false}, stop{false};
+
+ protected:
+  afx_msg void OnPush() {
+    ::SendMessage(::GetDlgItem(m_hWnd, kProgress), PBM_SETPOS, 100, 0);
+    ::UpdateWindow(::GetDlgItem(m_hWnd, kProgress));
+    working = true;
+    for (int i = 0; i < 1000 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    working = false;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(WorkingDialog, CDialog)
+  ON_BN_CLICKED(kPush, OnPush)
+END_MESSAGE_MAP()
+
+TEST_F(LiveDisplayTest, UpdateWindowShowsTheWindowAtOnceWhileItsThreadWorksOn) {
+  WorkingDialog dialog;
+  auto act = [&](Person& p) {
+    Window w = p.find("Host");
+    ASSERT_NE(w, 0u);
+    HWND bar = ::GetDlgItem(dialog.m_hWnd, kProgress);
+    const POINT middle = centre(bar);
+    const kavrin_test::ScreenRect at = p.geometry(w);
+    EXPECT_FALSE(near(GetSysColor(COLOR_HIGHLIGHT), p.pixel(w, middle.x - at.left, middle.y - at.top)));
+    p.click(centre(::GetDlgItem(dialog.m_hWnd, kPush)));
+    ASSERT_TRUE(eventually([&] { return dialog.working.load(); }));
+    EXPECT_TRUE(eventually([&] {
+      return dialog.working && near(GetSysColor(COLOR_HIGHLIGHT), p.pixel(w, middle.x - at.left, middle.y - at.top));
+    })) << "the full bar is on the screen while the dialog works";
+    dialog.stop = true;
+    p.key(XK_Escape);
+  };
+  ui::setModalIdleLimit(50);
+  whileThePersonActs(act, [&] { EXPECT_EQ(dialog.DoModal(), IDCANCEL); });
 }
 
 // Waits until the X window has that size.
@@ -486,7 +511,7 @@ TEST_F(LiveDisplayTest, ADialogDrawsItsFrameAsInItsPictureMovesByItsCaptionAndLe
     // In a window manager's frame the window shows its client area, where it was, with no caption
     // of its own; let go again, it draws its own once more.
     const RECT there = ui::windowState(movable).rect;
-    auto framer = std::make_unique<Framer>(server.name(), w, 6);
+    auto framer = std::make_unique<kavrin_test::WindowManager>(server.name(), 6);
     EXPECT_TRUE(sizedTo(p, w, there.right - there.left, there.bottom - there.top));
     EXPECT_TRUE(eventually([&] { return p.geometry(w).left == there.left && p.geometry(w).top == there.top; }));
     EXPECT_TRUE(eventually([&] { return near(GetSysColor(COLOR_BTNFACE), p.pixel(w, 8, 10)); }));

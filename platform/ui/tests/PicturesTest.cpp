@@ -89,10 +89,39 @@ TEST_F(PicturesTest, ControlsShowTheirStateInTheClassicLook) {
   ASSERT_TRUE(ui::clickListItem(control(kList), 0));
   p = shot();
   EXPECT_GT(count(p, RECT{list.left + 2, list.top + 22, list.left + 30, list.top + 38}, highlight), 100);
+  // A name cut by the edge of the list (its column is wider) ends in an ellipsis, as one cut by
+  // its column's edge does: next to the edge, nothing of it reaches the upper half of its row.
+  ::SendMessage(control(kList), LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(600, 0));
+  item.iItem = 1;
+  item.pszText = const_cast<char*>("WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW");
+  ::SendMessage(control(kList), LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(&item));
+  p = shot();
+  EXPECT_GT(count(p, RECT{list.left + 40, list.top + 39, list.left + 60, list.top + 46}, dark), 5) << "the name";
+  EXPECT_EQ(count(p, RECT{list.right - 10, list.top + 39, list.right - 2, list.top + 46}, dark), 0);
   ASSERT_TRUE(ui::typeText(control(kEdit), "abc"));
   p = shot();
   RECT edit = placeIn(p, host, control(kEdit));
   EXPECT_GT(count(p, edit, dark), 10) << "text and caret";
+
+  // The default push button's black frame goes to the push button that has the focus, and comes
+  // back when the focus leaves the push buttons.
+  const HWND push = control(kPush);
+  ::SendMessage(push, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
+  CButton other;
+  ASSERT_TRUE(other.Create("Other", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, CRect(520, 80, 580, 100), &dialog, 1099));
+  auto framed = [&](HWND button) {
+    p = shot();
+    const RECT r = placeIn(p, host, button);
+    return dark(p.at(r.left, (r.top + r.bottom) / 2));
+  };
+  EXPECT_TRUE(framed(push)) << "the focus is in the edit";
+  EXPECT_FALSE(framed(other.m_hWnd));
+  other.SetFocus();
+  EXPECT_FALSE(framed(push));
+  EXPECT_TRUE(framed(other.m_hWnd));
+  ::SetFocus(control(kList));
+  EXPECT_TRUE(framed(push));
+  EXPECT_FALSE(framed(other.m_hWnd));
 }
 
 TEST_F(PicturesTest, ImagesOfAListKeepTheirPixelsAndLoseTheirMask) {

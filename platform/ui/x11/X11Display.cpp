@@ -47,6 +47,11 @@ struct Shown {
   bool popup = false;
   std::string title;
   HWND owner = nullptr;
+  bool dialog = false;
+  bool disabled = false;
+  uint64_t serial = 0;    // the order in which the windows were made: of those over an owner, the newest is on top
+  bool iconic = false;    // a window manager iconified it
+  bool followed = false;  // iconified because its owner was: it comes back with its owner
   HWND target = nullptr;
   int originX = 0, originY = 0;
   int x = 0, y = 0, width = 0, height = 0;
@@ -69,7 +74,10 @@ struct XDisplay {
   // The X thread's own.
   std::map<HWND, Shown> shown;
   std::map<::Window, HWND> byX;
-  Atom protocols = 0, deleteWindow = 0, netName = 0, utf8 = 0;
+  Atom protocols = 0, deleteWindow = 0, takeFocus = 0, netName = 0, utf8 = 0, wmState = 0, netActive = 0;
+  Atom windowType = 0, typeDialog = 0, typeNormal = 0, netState = 0, stateModal = 0, motifHints = 0;
+  ::Window focus = 0;  // the window of ours that has the keyboard focus, 0 when none has
+  uint64_t serials = 0;
   GC gc = nullptr;
   std::atomic<int> screenWidth{1280}, screenHeight{1024};
 };
@@ -125,7 +133,94 @@ void fixSize(XDisplay& x, ::Window w, int width, int height) {
   XFree(hints);
 }
 
+// What a window is, told to a window manager before it is mapped: a dialog or a plain window;
+// a frame without minimise and maximise (and without a close box where its caption has none),
+// as a dialog's on Windows, in the Motif hints that managers read; a modal dialog as modal.
+void declare(XDisplay& x, ::Window w, const Frame& f) {
+  Atom type = f.dialog ? x.typeDialog : x.typeNormal;
+  XChangeProperty(x.display, w, x.windowType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&type), 1);
+  constexpr long kFunctions = 1, kDecorations = 2;     // which fields hold
+  constexpr long kMove = 4, kClose = 32;               // functions
+  constexpr long kBorder = 2, kTitle = 8, kMenu = 16;  // decorations
+  long hints[5] = {kFunctions | kDecorations, kMove | (f.closeBox ? kClose : 0),
+                   kBorder | kTitle | (f.closeBox ? kMenu : 0), 0, 0};
+  XChangeProperty(x.display, w, x.motifHints, x.motifHints, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(hints), 5);
+  if (f.modal && f.owner != nullptr) {
+    Atom modal = x.stateModal;
+    XChangeProperty(x.display, w, x.netState, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&modal),
+                    1);
+  }
+}
+
+// The windows shown over `owner` (owned by it), oldest first.
+std::vector<std::map<HWND, Shown>::iterator> windowsOver(XDisplay& x, HWND owner) {
+  std::vector<std::map<HWND, Shown>::iterator> over;
+  if (owner == nullptr) return over;
+  for (auto s = x.shown.begin(); s != x.shown.end(); ++s) {
+    if (!s->second.popup && s->second.owner == owner) over.push_back(s);
+  }
+  std::sort(over.begin(), over.end(), [](auto a, auto b) { return a->second.serial < b->second.serial; });
+  return over;
+}
+
+// Where the keys go when they are given to a window: to the newest window over it, and over that
+// one to the newest again (a box over a dialog over the wizard); to the window itself when none
+// is over it.
+std::map<HWND, Shown>::iterator topmostOver(XDisplay& x, std::map<HWND, Shown>::iterator it) {
+  for (size_t depth = 0; depth < x.shown.size(); ++depth) {
+    std::vector<std::map<HWND, Shown>::iterator> over = windowsOver(x, it->first);
+    if (over.empty()) break;
+    it = over.back();
+  }
+  return it;
+}
+
+// The windows over `owner` go above it, the newest highest, each with those over it: a window
+// is never hidden under its owner, however the two came on the screen. A window manager that
+// frames them is asked to (it gets the request to restack the framed window).
+void raiseOver(XDisplay& x, HWND owner, size_t depth = 0) {
+  if (depth > x.shown.size()) return;
+  for (auto s : windowsOver(x, owner)) {
+    XRaiseWindow(x.display, s->second.xwindow);
+    raiseOver(x, s->first, depth + 1);
+  }
+}
+
+bool viewable(XDisplay& x, ::Window w) {
+  XWindowAttributes a{};
+  return XGetWindowAttributes(x.display, w, &a) && a.map_state == IsViewable;
+}
+
+// Gives the keyboard to a window: at once where it is on the screen, and through a window
+// manager that frames it by the request managers take (_NET_ACTIVE_WINDOW), which brings it up
+// and focuses it in the manager's own way. An iconified window is brought back first.
+void giveFocus(XDisplay& x, Shown& s) {
+  if (s.iconic) XMapWindow(x.display, s.xwindow);
+  if (viewable(x, s.xwindow)) XSetInputFocus(x.display, s.xwindow, RevertToParent, CurrentTime);
+  if (!s.reparented) return;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = s.xwindow;
+  e.xclient.message_type = x.netActive;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = 1;  // asked by the program itself
+  e.xclient.data.l[1] = CurrentTime;
+  e.xclient.data.l[2] = static_cast<long>(x.focus);
+  XSendEvent(x.display, DefaultRootWindow(x.display), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+}
+
+// A window that takes no input passes the keyboard on to the window over it, and brings that
+// one up, as a disabled owner of a modal box does on Windows.
+void passFocusOn(XDisplay& x, std::map<HWND, Shown>::iterator it) {
+  auto to = topmostOver(x, it);
+  if (to == it) return;
+  raiseOver(x, it->first);
+  giveFocus(x, to->second);
+}
+
 void forget(XDisplay& x, std::map<HWND, Shown>::iterator it) {
+  if (x.focus == it->second.xwindow) x.focus = 0;
   x.byX.erase(it->second.xwindow);
   XDestroyWindow(x.display, it->second.xwindow);
   x.shown.erase(it);
@@ -148,10 +243,7 @@ void applyFrame(XDisplay& x, Frame& f) {
     // The focus goes to the newest window still shown over the same owner (two boxes raised at
     // once: the other one), else to the owner.
     auto to = x.shown.find(owner);
-    for (auto s = x.shown.begin(); s != x.shown.end(); ++s) {
-      if (!s->second.popup && owner != nullptr && s->second.owner == owner) to = s;
-    }
-    if (to != x.shown.end()) XSetInputFocus(x.display, to->second.xwindow, RevertToParent, CurrentTime);
+    if (to != x.shown.end()) giveFocus(x, topmostOver(x, to)->second);
     return;
   }
   int width = std::max(1, f.width), height = std::max(1, f.height);
@@ -159,17 +251,21 @@ void applyFrame(XDisplay& x, Frame& f) {
     int screen = DefaultScreen(x.display);
     XSetWindowAttributes a{};
     a.background_pixel = 0xC0C0C0;
-    a.event_mask =
-        ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask | StructureNotifyMask;
+    a.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | ButtonMotionMask | KeyPressMask |
+                   StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
     // A dropped list is a popup that no window manager frames, places or focuses.
     a.override_redirect = f.popup ? True : False;
     ::Window w = XCreateWindow(x.display, RootWindow(x.display, screen), f.x, f.y, static_cast<unsigned>(width),
                                static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                                CWBackPixel | CWEventMask | CWOverrideRedirect, &a);
     if (!f.popup) {
-      XSetWMProtocols(x.display, w, &x.deleteWindow, 1);
+      Atom protocols[2] = {x.deleteWindow, x.takeFocus};
+      XSetWMProtocols(x.display, w, protocols, 2);
       auto o = x.shown.find(f.owner);
       if (o != x.shown.end()) XSetTransientForHint(x.display, w, o->second.xwindow);
+      // Windows it owns that came on the screen before it are its transients too.
+      for (auto s : windowsOver(x, f.hwnd)) XSetTransientForHint(x.display, s->second.xwindow, w);
+      declare(x, w, f);
       XWMHints* hints = XAllocWMHints();
       hints->flags = InputHint;
       hints->input = True;
@@ -186,11 +282,19 @@ void applyFrame(XDisplay& x, Frame& f) {
     s.asked.emplace_back(f.x, f.y);
     s.owner = f.owner;
     s.title = f.title;
+    s.serial = ++x.serials;
+    s.dialog = f.dialog;
     it = x.shown.emplace(f.hwnd, std::move(s)).first;
     x.byX[w] = f.hwnd;
     XMapRaised(x.display, w);
+    // A box its thread showed before this window came (a job's, while it opened) stays above it.
+    if (!f.popup) raiseOver(x, f.hwnd);
   }
   Shown& s = it->second;
+  if (!s.popup && f.disabled != s.disabled) {
+    s.disabled = f.disabled;
+    if (s.disabled && x.focus == s.xwindow) passFocusOn(x, it);
+  }
   s.sink = std::move(f.sink);
   s.target = f.target;
   s.originX = f.originX;
@@ -214,6 +318,42 @@ void applyFrame(XDisplay& x, Frame& f) {
   s.height = height;
   s.pixels = std::move(f.pixels);
   putPicture(x, s);
+}
+
+// The state a window manager gave a window (WM_STATE): iconified or not. The windows over it
+// follow it, as dialogs do their owner's: iconified with it, and back with it.
+void followState(XDisplay& x, std::map<HWND, Shown>::iterator it) {
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  long state = NormalState;
+  if (XGetWindowProperty(x.display, it->second.xwindow, x.wmState, 0, 2, False, x.wmState, &type, &format, &count,
+                         &after, &data) == Success &&
+      data != nullptr) {
+    if (format == 32 && count >= 1) state = reinterpret_cast<long*>(data)[0];
+    XFree(data);
+  }
+  const bool iconic = state == IconicState;
+  if (iconic == it->second.iconic) return;
+  it->second.iconic = iconic;
+  if (iconic && it->second.dialog) {
+    // A dialog has no minimise box on Windows. One that a window manager minimised all the same
+    // (some offer it whatever the window asks) comes back at once: without a panel nothing would
+    // bring it back, and its owner waits for it.
+    XMapWindow(x.display, it->second.xwindow);
+    return;
+  }
+  const int screen = DefaultScreen(x.display);
+  for (auto s : windowsOver(x, it->first)) {
+    if (iconic && !s->second.iconic) {
+      s->second.followed = XIconifyWindow(x.display, s->second.xwindow, screen) != 0;
+    } else if (!iconic && s->second.followed) {
+      s->second.followed = false;
+      XMapWindow(x.display, s->second.xwindow);
+    }
+  }
+  if (!iconic) raiseOver(x, it->first);
 }
 
 std::string latin1ToUtf8(const char* text, int n) {
@@ -279,14 +419,40 @@ void handleXEvent(XDisplay& x, XEvent& e) {
       }
       return;
     case MapNotify: {
-      // A window on the screen takes the focus; one a window manager maps inside a frame it has not
-      // shown yet cannot, and the manager gives it the focus as it does with its windows.
+      // A window on the screen takes the focus, or the newest window over it does (a box its job
+      // showed while it opened). One that a window manager maps inside a frame it has not shown
+      // yet cannot take it at once: the manager is asked to give it.
       auto b = x.byX.find(e.xmap.window);
-      bool popup = b != x.byX.end() && x.shown[b->second].popup;
-      XWindowAttributes a{};
-      if (!popup && XGetWindowAttributes(x.display, e.xmap.window, &a) && a.map_state == IsViewable) {
-        XSetInputFocus(x.display, e.xmap.window, RevertToParent, CurrentTime);
-      }
+      if (b == x.byX.end()) return;
+      auto it = x.shown.find(b->second);
+      if (it == x.shown.end() || it->second.popup) return;
+      it->second.iconic = false;
+      raiseOver(x, it->first);
+      giveFocus(x, topmostOver(x, it)->second);
+      return;
+    }
+    case FocusIn: {
+      // The keys given to a window that takes none (a window manager focused the owner of a modal
+      // box) go on to the box.
+      if (e.xfocus.detail == NotifyInferior) return;
+      x.focus = e.xfocus.window;
+      auto b = x.byX.find(e.xfocus.window);
+      if (b == x.byX.end()) return;
+      auto it = x.shown.find(b->second);
+      if (it != x.shown.end() && !it->second.popup && it->second.disabled) passFocusOn(x, it);
+      return;
+    }
+    case FocusOut:
+      if (e.xfocus.detail != NotifyInferior && x.focus == e.xfocus.window) x.focus = 0;
+      return;
+    case PropertyNotify: {
+      // A window manager iconified a window or brought it back (WM_STATE): those over it follow.
+      if (e.xproperty.atom != x.wmState) return;
+      auto b = x.byX.find(e.xproperty.window);
+      if (b == x.byX.end()) return;
+      auto it = x.shown.find(b->second);
+      if (it == x.shown.end()) return;
+      followState(x, it);
       return;
     }
     case ButtonPress:
@@ -357,6 +523,18 @@ void handleXEvent(XDisplay& x, XEvent& e) {
       if (static_cast<Atom>(e.xclient.data.l[0]) == x.deleteWindow) {
         in.kind = InputEvent::Close;
         deliver(x, e.xclient.window, in);
+      } else if (static_cast<Atom>(e.xclient.data.l[0]) == x.takeFocus) {
+        // A window manager gives the keyboard (WM_TAKE_FOCUS): the window takes it, or passes it
+        // on to the box over it.
+        auto b = x.byX.find(e.xclient.window);
+        if (b == x.byX.end()) return;
+        auto it = x.shown.find(b->second);
+        if (it == x.shown.end()) return;
+        if (it->second.disabled && topmostOver(x, it) != it) {
+          passFocusOn(x, it);
+        } else if (viewable(x, it->second.xwindow)) {
+          XSetInputFocus(x.display, it->second.xwindow, RevertToParent, static_cast<Time>(e.xclient.data.l[1]));
+        }
       }
       return;
     default:
@@ -436,11 +614,21 @@ bool connect(const std::string& name, std::string& error) {
   XSetErrorHandler(onXError);
   x.protocols = XInternAtom(x.display, "WM_PROTOCOLS", False);
   x.deleteWindow = XInternAtom(x.display, "WM_DELETE_WINDOW", False);
+  x.takeFocus = XInternAtom(x.display, "WM_TAKE_FOCUS", False);
+  x.wmState = XInternAtom(x.display, "WM_STATE", False);
+  x.netActive = XInternAtom(x.display, "_NET_ACTIVE_WINDOW", False);
+  x.windowType = XInternAtom(x.display, "_NET_WM_WINDOW_TYPE", False);
+  x.typeDialog = XInternAtom(x.display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  x.typeNormal = XInternAtom(x.display, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+  x.netState = XInternAtom(x.display, "_NET_WM_STATE", False);
+  x.stateModal = XInternAtom(x.display, "_NET_WM_STATE_MODAL", False);
+  x.motifHints = XInternAtom(x.display, "_MOTIF_WM_HINTS", False);
   x.netName = XInternAtom(x.display, "_NET_WM_NAME", False);
   x.utf8 = XInternAtom(x.display, "UTF8_STRING", False);
   x.screenWidth = DisplayWidth(x.display, screen);
   x.screenHeight = DisplayHeight(x.display, screen);
   x.gc = XCreateGC(x.display, RootWindow(x.display, screen), 0, nullptr);
+  x.focus = 0;
   x.stop = false;
   x.open = true;
   x.thread = std::thread(xThread);

@@ -3,8 +3,11 @@
 // its frame and caption unless a window manager frames it, or a combo box's dropped list as a
 // popup), puts the picture into it
 // (and again on Expose), and turns a person's mouse and key events there into input events for
-// the picture's sink. The model paints the pictures and acts on the input on its own threads;
-// this side knows no window but by its handle.
+// the picture's sink. A window over its owner (a box over a dialog) stays above it, whichever came
+// on the screen first, and takes the keyboard whenever its owner would while the owner takes no
+// input; a window manager is told which windows are dialogs, which are modal and over what. The
+// model paints the pictures and acts on the input on its own threads; this side knows no window
+// but by its handle.
 #pragma once
 
 #include "Win32.h"
@@ -56,8 +59,12 @@ struct Frame {
   bool popup = false;
   std::string title;
   HWND owner = nullptr;
-  HWND target = nullptr;                    // the top-level window that takes the input of this one
-  int originX = 0, originY = 0;             // where the picture's corner lies in the target's client area
+  bool dialog = false;           // a dialog box: a window manager frames it as one, without minimise and maximise
+  bool modal = false;            // a modal dialog: its owner takes no input while it is shown
+  bool disabled = false;         // takes no input: the focus given to it goes to the newest window over it
+  bool closeBox = false;         // its caption has a close box
+  HWND target = nullptr;         // the top-level window that takes the input of this one
+  int originX = 0, originY = 0;  // where the picture's corner lies in the target's client area
   int x = 0, y = 0, width = 0, height = 0;  // on the screen
   std::vector<uint32_t> pixels;             // by rows; red, green, blue in the low bytes, as a 24-bit screen takes them
 };
