@@ -220,13 +220,15 @@ endfunction()
 
 # kavrin_generated_code_flags(<variable> <compiler>)
 # Sets <variable> to the warning options with which every test compiles generated C++ with the
-# compiler (a path or a name): clean under -Wall, and never a cast between a number and a
-# reference. g++ has the pointer-to-int warning for C only (a reference cast to a smaller number
-# is an error of its own in its C++) and refuses the option, so only clang++ gets it.
-# KAVRIN_GENERATED_CODE_OPTIONS: the same for the project's compiler, with -Wno-extra for targets
-# that compile generated sources under the project's -Wextra, which generated code is not held to.
+# compiler (a path or a name): clean under -Wall -Wextra but for the unused parameters that the
+# default bodies of implementations and the skeletons of static natives keep named (the README
+# says so), and never a cast between a number and a reference. g++ has the pointer-to-int warning
+# for C only (a reference cast to a smaller number is an error of its own in its C++) and refuses
+# the option, so only clang++ gets it.
+# KAVRIN_GENERATED_CODE_OPTIONS: the same for the project's compiler, for targets that compile
+# generated sources under the project's own -Wall -Wextra.
 function(kavrin_generated_code_flags variable compiler)
-  set(flags -Wall -Werror -Werror=int-to-pointer-cast)
+  set(flags -Wall -Wextra -Wno-unused-parameter -Werror -Werror=int-to-pointer-cast)
   get_filename_component(name "${compiler}" NAME)
   if(name MATCHES "clang" OR (compiler STREQUAL CMAKE_CXX_COMPILER AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang"))
     list(APPEND flags -Werror=pointer-to-int-cast)
@@ -234,8 +236,7 @@ function(kavrin_generated_code_flags variable compiler)
   set(${variable} ${flags} PARENT_SCOPE)
 endfunction()
 kavrin_generated_code_flags(KAVRIN_GENERATED_CODE_OPTIONS "${CMAKE_CXX_COMPILER}")
-list(REMOVE_ITEM KAVRIN_GENERATED_CODE_OPTIONS -Wall)
-list(PREPEND KAVRIN_GENERATED_CODE_OPTIONS -Wno-extra)
+list(REMOVE_ITEM KAVRIN_GENERATED_CODE_OPTIONS -Wall -Wextra)
 
 # kavrin_test_compilers(<variable>)
 # Sets <variable> to the compilers that tests compile sources alone with: the project's C++

@@ -45,10 +45,11 @@ TEST_F(UserRoadTest, AUserGeneratesBuildsAndRunsTheSampleTwice) {
       "Java calls the C++ delegator's greet          -> Good day KAVRIN, says the C++ delegator\n",
       "delegator.compute(3L), by its Java delegate   -> 5\n",
       // A returned object made the proxy of its class wraps the list's own element; an object of
-      // another class is refused.
+      // another class is refused, naming the constructor that would take it.
       "-> changed from C++,second,3\n",
       "a HolderJNIProxy of the list's Integer        -> refused: the object is a java.lang.Integer, not a "
-      "fixtures.Holder: a proxy holds objects of its class only\n",
+      "fixtures.Holder: a proxy holds objects of its class only; the constructor Holder(java.lang.Object) "
+      "takes it: HolderJNIProxy(jni_helpers::construct, x)\n",
   };
   const CommandResult ran = dshost({"--project", dsp(), "--exec", kavrin_test::kFixtureJar});
   ASSERT_EQ(ran.exitCode, 0) << ran.output;

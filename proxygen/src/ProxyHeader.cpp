@@ -10,6 +10,7 @@
 #include "JavaTypes.h"
 #include "TypeMapping.h"
 
+#include <cstring>
 #include <iterator>
 #include <set>
 
@@ -220,6 +221,42 @@ auto fieldsPassing(const ProxyGenerator& gen, bool (ProxyGenerator::*test)(const
 
 bool isConstructorKey(const std::string& key) { return key.compare(0, 6, "<init>") == 0; }
 
+// The base of the proxy: the class that stands for the Java type in "defproxies.h" (recorded for
+// it), so that a proxy passed where its own type is expected converts to it as to a base class. A
+// String is a JStringHelper where the generated code expects one; its proxy's base is JObject_t.
+std::string proxyBaseClass(const ProxyGenerator& gen) {
+  const std::string base = cppTypeName("L" + replaceChar(gen.m_javaClassName, '.', '/') + ";", false);
+  return base == "jstring" ? "JObject_t" : base;
+}
+
+// The proxy's constructors of one object of another class, which a proxy made of such an object
+// does not call (it holds the object): the initialiser of a table of the parameter's class (slash
+// form) and the C++ text that calls the constructor with an object x, pair after pair, ended by a
+// null. The runtime names those the object fits when it refuses the object. Empty when there are
+// none.
+std::string oneObjectConstructors(const ProxyGenerator& gen, const std::string& cls) {
+  const std::string own = replaceChar(gen.m_javaClassName, '.', '/');
+  std::string table;
+  for (const MethodDescriptor& constructor : gen.m_constructors) {
+    const std::string descriptor = constructor.getSignature();
+    DescriptorCursor cursor(descriptor);
+    if (!cursor.hasParameter()) continue;
+    const TypeDescriptor parameter = cursor.nextParameter();
+    if (cursor.hasParameter() || parameter.dimensions != 0 || parameter.element != 'L' || !parameter.wellFormed)
+      continue;
+    const std::string name(parameter.text.substr(1, parameter.text.size() - 2));
+    if (name == own) continue;
+    std::string type = methodHelperParams(descriptor).front();
+    for (const char* prefix : {"CPP_Java_Bridge::", "::"}) {
+      if (type.compare(0, std::strlen(prefix), prefix) == 0) type.erase(0, std::strlen(prefix));
+    }
+    const std::string call =
+        name == "java/lang/Object" ? cls + "(jni_helpers::construct, x)" : cls + "(" + type + "(x))";
+    table += cppStringLiteral(name) + ", " + cppStringLiteral(call) + ", ";
+  }
+  return table.empty() ? table : "{" + table + "0}";
+}
+
 }  // namespace
 
 void ProxyGenerator::genClassHead() {
@@ -231,12 +268,7 @@ void ProxyGenerator::genClassHead() {
     for (std::size_t k = 1; k <= parts; ++k)
       out << indentation(k) << "namespace " << namespaceName(m_packageParts[k - 1]) << " {\n";
     const std::string c = indentation(parts + 1);
-    // The class that stands for the Java type in "defproxies.h" is the base (recorded for it), so
-    // a proxy passed where its own type is expected converts to it as to a base class. A String
-    // is a JStringHelper where the generated code expects one.
-    std::string base = cppTypeName("L" + replaceChar(m_javaClassName, '.', '/') + ";", false);
-    if (base == "jstring") base = "JObject_t";
-    writeClassOpening(out, c, cls + ": public " + base + " {");
+    writeClassOpening(out, c, cls + ": public " + proxyBaseClass(*this) + " {");
     out << m << "typedef jobjectArray jstringArray;\n";
     out << "private:\n";
     out << m << "static const char* _clazzName;\n";
@@ -339,12 +371,22 @@ void ProxyGenerator::genStandardCode() {
     };
     // A proxy made of an object holds that object, which must be of its class.
     const std::string checkInstance = "::jni_helpers::ProxyLookup::checkInstance(";
+    // ... and the refusal of another class's object names the constructors that take it.
+    const std::string constructors = oneObjectConstructors(*this, cls);
+    auto checkMadeOf = [&](const std::string& object) {
+      if (constructors.empty()) {
+        out << m2 << checkInstance << object << ", clazz, _clazzName);\n";
+        return;
+      }
+      out << m2 << "static const char* const _constructors[] = " << constructors << ";\n";
+      out << m2 << checkInstance << object << ", clazz, _clazzName, _constructors);\n";
+    };
     // Form A: from a Java reference.
     auto fromReference = [&]() {
       out << m << cls << "(const jobject _peerObj):JObject_t(_peerObj),clazz(0){\n";
       genTry(m1, out);
       classLookup();
-      out << m2 << checkInstance << "_peerObj, clazz, _clazzName);\n";
+      checkMadeOf("_peerObj");
       out << m2 << simple << "_init();\n";
       genCatch(m1, context, out);
       out << m << "};\n";
@@ -352,12 +394,15 @@ void ProxyGenerator::genStandardCode() {
 
     // Form C: from another proxy of the class.
     auto fromProxy = [&]() {
+      // The copy starts empty and takes the other's object once its class is found; the bases
+      // are named, as compilers warn about a copy constructor that leaves one to its default.
+      const std::string base = proxyBaseClass(*this);
       out << m << cls << "( const " << cls << "&"
-          << " _Obj):/*peerObj(0),*/clazz(0){\n";
+          << " _Obj):JObject_t()," << (base == "JObject_t" ? "" : base + "(),") << "clazz(0){\n";
       genTry(m1, out);
       classLookup();
       out << m2 << "if(clazz != 0){\n";
-      out << m3 << "Assign(_Obj);\n";
+      out << m3 << "JObject_t::Assign(_Obj);\n";
       out << m3 << simple << "_init();\n";
       out << m2 << "}\n";
       genCatch(m1, context, out);
@@ -371,7 +416,7 @@ void ProxyGenerator::genStandardCode() {
       out << m << cls << "(const JObject_t& o):JObject_t(o),clazz(0){\n";
       genTry(m1, out);
       classLookup();
-      out << m2 << checkInstance << "o, clazz, _clazzName);\n";
+      checkMadeOf("o");
       out << m2 << simple << "_init();\n";
       genCatch(m1, context, out);
       out << m << "};\n";
@@ -399,7 +444,7 @@ void ProxyGenerator::genStandardCode() {
     out << m << cls << "& operator = (const jobject o){\n";
     genTry(m1, out);
     out << m2 << checkInstance << "o, clazz, _clazzName);\n";
-    out << m2 << "Assign(o);\n";
+    out << m2 << "JObject_t::Assign(o);\n";
     genCatch(m1, context + "::operator =", out);
     out << m1 << "return *this;\n";
     out << m << "}\n";
@@ -408,7 +453,7 @@ void ProxyGenerator::genStandardCode() {
     out << m1 << "return JObject_t::isNullObject();\n";
     out << m << "}\n";
 
-    out << m << "const jclass getProxyClass() const {\n";
+    out << m << "jclass getProxyClass() const {\n";
     out << m1 << "return clazz;\n";
     out << m << "}\n";
 
@@ -425,13 +470,13 @@ void ProxyGenerator::genStandardCode() {
 
     out << m << cls << "& operator = (const JObject_t& o){\n";
     out << m1 << checkInstance << "o, clazz, _clazzName);\n";
-    out << m1 << "Assign(o);\n";
+    out << m1 << "JObject_t::Assign(o);\n";
     out << m1 << "return *this;\n";
     out << m << "}\n";
 
     // Copy assignment shares the other's object; the class stays the one this proxy looked up.
     out << m << cls << "& operator = (const " << cls << "& o){\n";
-    out << m1 << "Assign(o);\n";
+    out << m1 << "JObject_t::Assign(o);\n";
     out << m1 << "return *this;\n";
     out << m << "}\n";
 

@@ -13,6 +13,10 @@
 #include "TypeMapping.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <set>
 
 namespace {
 
@@ -49,10 +53,33 @@ void writeMemberLookup(std::ostream& out, bool isStatic, bool isField, const std
   out << text;
 }
 
+// The bits of a float or double.
+template <typename Bits, typename Number>
+Bits bitsOf(Number value) {
+  Bits bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// Whether a NaN is not the one Java's arithmetic and ::std::numeric_limits give (a signalling
+// NaN, one with a payload or a sign of its own): no C++ expression but its bits writes it.
+template <typename Bits, typename Number>
+bool isOtherNaN(Number value) {
+  return std::isnan(value) && bitsOf<Bits>(value) != bitsOf<Bits>(std::numeric_limits<Number>::quiet_NaN());
+}
+
 // The C++ text of a floating constant: a floating literal ("-0" would be the integer 0 and lose
-// the sign), or for NaN and the infinities, which no literal writes, ::std::numeric_limits.
-template <typename Number>
-std::string floatingLiteral(Number value, std::string literal, const char* type) {
+// the sign); for Java's NaN and the infinities, which no literal writes, ::std::numeric_limits;
+// for any other NaN, the value made of its bits (`bitsType` of the same size), so that C++ reads
+// exactly what the Java field holds.
+template <typename Bits, typename Number>
+std::string floatingLiteral(Number value, std::string literal, const char* type, const char* bitsType) {
+  if (isOtherNaN<Bits>(value)) {
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "0x%llx", static_cast<unsigned long long>(bitsOf<Bits>(value)));
+    return std::string("[]{ const ") + bitsType + " bits = " + hex + (sizeof(Bits) == 4 ? "u" : "ull") + "; " + type +
+           " value; ::std::memcpy(&value, &bits, sizeof value); return value; }()";
+  }
   if (std::isnan(value)) return std::string("::std::numeric_limits<") + type + ">::quiet_NaN()";
   if (std::isinf(value)) return std::string(value < 0 ? "-" : "") + "::std::numeric_limits<" + type + ">::infinity()";
   if (literal.find_first_of(".eEn") == std::string::npos) literal += ".0";
@@ -63,17 +90,21 @@ std::string floatingLiteral(Number value, std::string literal, const char* type)
 std::string constantLiteral(const ConstValue& value) {
   switch (value.getKind()) {
     case ConstValue::kFloat:
-      return floatingLiteral(value.getFloat(), value.toLiteral(), "jfloat");
+      return floatingLiteral<uint32_t>(value.getFloat(), value.toLiteral(), "jfloat", "unsigned int");
     case ConstValue::kDouble:
-      return floatingLiteral(value.getDouble(), value.toLiteral(), "jdouble");
+      return floatingLiteral<uint64_t>(value.getDouble(), value.toLiteral(), "jdouble", "unsigned long long");
     default:
       return value.toLiteral();
   }
 }
 
-bool isNonFinite(const ConstValue& value) {
-  return (value.getKind() == ConstValue::kFloat && !std::isfinite(value.getFloat())) ||
-         (value.getKind() == ConstValue::kDouble && !std::isfinite(value.getDouble()));
+// The header a constant's text needs, or null: <limits> for ::std::numeric_limits, <cstring> for
+// a value made of its bits.
+const char* constantHeader(const ConstValue& value) {
+  const bool isFloat = value.getKind() == ConstValue::kFloat;
+  if (!isFloat && value.getKind() != ConstValue::kDouble) return nullptr;
+  if (isFloat ? isOtherNaN<uint32_t>(value.getFloat()) : isOtherNaN<uint64_t>(value.getDouble())) return "<cstring>";
+  return std::isfinite(isFloat ? value.getFloat() : value.getDouble()) ? nullptr : "<limits>";
 }
 
 }  // namespace
@@ -84,12 +115,12 @@ void ProxyGenerator::genSourceHead(bool includeStdafx) {
   const std::string q = qualifiedProxyName();
   if (includeStdafx) out << "#include \"stdafx.h\"\n";
   out << "#include \"defproxies.h\"\n";
+  std::set<std::string> headers;
   for (const FieldDescriptor& field : m_fields) {
-    if (isWrittenConstant(field) && isNonFinite(field.getConstValue())) {
-      out << "#include <limits>\n";
-      break;
-    }
+    const char* header = isWrittenConstant(field) ? constantHeader(field.getConstValue()) : nullptr;
+    if (header) headers.insert(header);
   }
+  for (const std::string& header : headers) out << "#include " << header << "\n";
   out << "\n";
   out << "const char* " << q << "::_clazzName = " << cppStringLiteral(replaceDelimiters(m_javaClassName, ".", "/"))
       << ";\n";
@@ -153,7 +184,7 @@ void ProxyGenerator::genAccessor(const FieldDescriptor& field) {
   idLines();
   if (call == "Object") {
     out << I << I << "jobject tmpobject = " << access << "\n";
-    out << I << I << "result.AssignResult(tmpobject);\n";
+    out << I << I << "result.JObject_t::AssignResult(tmpobject);\n";
   } else {
     out << I << I << "result = " << access << "\n";
   }
@@ -196,7 +227,7 @@ void ProxyGenerator::genConstructor(const MethodDescriptor& constructor) {
   writeMemberLookup(out, false, false, id, "<init>", descriptor);
   out << I << I << "jobject tmpobj = " << kHelper << "NewObject(clazz, " << id << genFunctionCallParams(descriptor)
       << ");\n";
-  out << I << I << "AssignResult(tmpobj);\n";
+  out << I << I << "JObject_t::AssignResult(tmpobj);\n";
   genCatch(I, q + "::" + simple + proxySuffix, out);
   out << "}\n";
 }
@@ -272,7 +303,7 @@ static void writeMethodBody(ProxyGenerator& gen, const MethodDescriptor& method,
   }
   text += "\n";
   // The result holds the object; the local reference goes.
-  if (!isVoid && call == "Object") appendAll(text, I, I, "result.AssignResult(tmpobject);\n");
+  if (!isVoid && call == "Object") appendAll(text, I, I, "result.JObject_t::AssignResult(tmpobject);\n");
   if (!isVoid) appendAll(text, I, I, "return result;\n");
   appendCatch(text, I, q + "::" + name);
   text += "}\n";

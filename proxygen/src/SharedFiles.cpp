@@ -107,7 +107,7 @@ bool genDefProxies(std::string directory, bool includeStdafx) {
     source << qualified << n << "::" << n << "(const JObject_t& o):JObject_t(o){}\n";
     for (const char* parameter : {"const jobject o", "const JObject_t& o"}) {
       source << qualified << n << "& " << qualified << n << "::operator = (" << parameter << ") {\n";
-      source << indentUnit << "Assign(o);\n";
+      source << indentUnit << "JObject_t::Assign(o);\n";
       source << indentUnit << "return *this;\n";
       source << "}\n";
     }

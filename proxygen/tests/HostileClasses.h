@@ -2,8 +2,9 @@
 // comment ends and non-ASCII letters in class, package, field and method names. Made byte by byte
 // by a small class-file maker; names are given as class files hold them (modified UTF-8).
 //
-//   loadableHostileClass()   names the VM accepts (it loads and verifies the class): the proxy of
-//                            it is called under -Xcheck:jni by the end-to-end test
+//   loadableHostileClass()   names the VM accepts (it loads and verifies the class), and NaN
+//                            constants of every kind: the proxy of it is called under
+//                            -Xcheck:jni by the end-to-end test
 //   compileOnlyHostileClass() names the VM refuses as well ('/' and ';' in member names): its
 //                            proxy is only compiled
 #pragma once
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hostile {
@@ -34,12 +36,18 @@ class ClassFileMaker {
   // A field; a static final int gets a ConstantValue attribute with `value`.
   void field(uint16_t flags, const std::string& name, const std::string& descriptor, int32_t value = 0) {
     Member f{flags, utf8(name), utf8(descriptor), {}};
-    if ((flags & kStatic) && (flags & kFinal) && descriptor == "I") {
-      const uint16_t constant = integer(value);
-      append2(f.attributes, utf8("ConstantValue"));
-      append4(f.attributes, 2);
-      append2(f.attributes, constant);
-    }
+    if ((flags & kStatic) && (flags & kFinal) && descriptor == "I") constantValue(f, integer(value));
+    m_fields.push_back(f);
+  }
+
+  // A public static final float ("F") or double ("D") of the IEEE bits `bits`.
+  void floatingConstant(const std::string& name, const std::string& descriptor, uint64_t bits) {
+    Member f{kPublic | kStatic | kFinal, utf8(name), utf8(descriptor), {}};
+    const bool isDouble = descriptor == "D";
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(isDouble ? 6 : 4)};
+    if (isDouble) append4(bytes, static_cast<uint32_t>(bits >> 32));
+    append4(bytes, static_cast<uint32_t>(bits));
+    constantValue(f, entry(bytes, isDouble ? 2 : 1));
     m_fields.push_back(f);
   }
 
@@ -119,11 +127,19 @@ class ClassFileMaker {
     append2(out, static_cast<uint16_t>(v & 0xFFFF));
   }
 
-  uint16_t entry(const std::vector<uint8_t>& bytes) {
+  // A pool entry of `slots` slots (a long or a double takes two).
+  uint16_t entry(const std::vector<uint8_t>& bytes, std::size_t slots = 1) {
     auto it = m_entries.find(bytes);
     if (it != m_entries.end()) return it->second;
     m_pool.insert(m_pool.end(), bytes.begin(), bytes.end());
-    return m_entries[bytes] = static_cast<uint16_t>(m_poolCount++);
+    const uint16_t index = static_cast<uint16_t>(m_poolCount);
+    m_poolCount += slots;
+    return m_entries[bytes] = index;
+  }
+  void constantValue(Member& field, uint16_t constant) {
+    append2(field.attributes, utf8("ConstantValue"));
+    append4(field.attributes, 2);
+    append2(field.attributes, constant);
   }
   uint16_t utf8(const std::string& text) {
     std::vector<uint8_t> bytes = {1};
@@ -173,6 +189,11 @@ const std::string kNonAsciiMethod =
     "e";                                                               // instance int, returns 2
 const std::string kSupplementaryMethod = "x\xed\xa0\xb5\xed\xb1\xa5";  // static String echo
 const std::string kFactoryMethod = "new\\\n";                          // static, returns a new object
+// static final floats and doubles: NaNs other than Java's own, and Java's own, by their bits
+const std::vector<std::pair<std::string, uint64_t>> kNaNFloats = {
+    {"signalling", 0x7F800001u}, {"payload", 0x7FC01234u}, {"negative", 0xFFC00000u}, {"canonical", 0x7FC00000u}};
+const std::vector<std::pair<std::string, uint64_t>> kNaNDoubles = {
+    {"signallingD", 0x7FF0000000000001ull}, {"payloadD", 0xFFF80000DEADBEEFull}, {"canonicalD", 0x7FF8000000000000ull}};
 
 inline ClassFileMaker loadableHostileClass() {
   ClassFileMaker c(kLoadableClass);
@@ -185,6 +206,8 @@ inline ClassFileMaker loadableHostileClass() {
   c.method(kPublic | kStatic, kSupplementaryMethod, "(Ljava/lang/String;)Ljava/lang/String;",
            ClassFileMaker::returnFirstArgument(), 1);
   c.method(kPublic | kStatic, kFactoryMethod, "()L" + kLoadableClass + ";", c.returnNewThis(), 0);
+  for (const auto& constant : kNaNFloats) c.floatingConstant(constant.first, "F", constant.second);
+  for (const auto& constant : kNaNDoubles) c.floatingConstant(constant.first, "D", constant.second);
   return c;
 }
 

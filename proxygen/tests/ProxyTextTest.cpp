@@ -267,12 +267,18 @@ TEST_F(ProxyText, StandardCodeOfClassesAndInterfaces) {
   EXPECT_NE(cls.header.find("MembersJNIProxy(const JObject_t& o):JObject_t(o),clazz(0){"), std::string::npos);
   EXPECT_NE(cls.header.find("MembersJNIProxy(const jobject _peerObj):JObject_t(_peerObj),clazz(0){"),
             std::string::npos);
-  EXPECT_NE(cls.header.find("MembersJNIProxy( const MembersJNIProxy& _Obj):/*peerObj(0),*/clazz(0){"),
+  // The copy names its bases (compilers warn about a copy constructor that leaves one to its
+  // default); it takes the other's object through JObject_t's Assign, which no Java class named
+  // Assign can stand for.
+  EXPECT_NE(cls.header.find("MembersJNIProxy( const MembersJNIProxy& _Obj):JObject_t(),"
+                            "CPP_Java_Bridge::fixtures::Members(),clazz(0){"),
             std::string::npos);
-  // Copy assignment shares the object through Assign.
+  EXPECT_NE(cls.header.find("                    JObject_t::Assign(_Obj);\n"), std::string::npos);
   EXPECT_NE(cls.header.find("MembersJNIProxy& operator = (const MembersJNIProxy& o){\n"
-                            "                Assign(o);\n                return *this;\n"),
+                            "                JObject_t::Assign(o);\n                return *this;\n"),
             std::string::npos);
+  EXPECT_NE(cls.header.find("jclass getProxyClass() const {"), std::string::npos);
+  EXPECT_EQ(cls.header.find("const jclass getProxyClass"), std::string::npos);
   EXPECT_NE(cls.header.find("MembersJNIProxy& operator = (const JObject_t& o){"), std::string::npos);
   EXPECT_NE(cls.header.find("#ifdef _MSC_VER\n            operator const JObject_t&() const {"), std::string::npos);
   // An interface proxy is made from a Java reference or copied from another one.
@@ -386,7 +392,7 @@ TEST_F(ProxyText, MethodBodiesByKind) {
       << setAll;
   const std::string doubled =
       body(g.source, "CPP_Java_Bridge::JIntArray1D CPP_Java_Bridge::fixtures::MembersJNIProxy::doubled(");
-  EXPECT_NE(doubled.find("result.AssignResult(tmpobject);"), std::string::npos) << doubled;
+  EXPECT_NE(doubled.find("result.JObject_t::AssignResult(tmpobject);"), std::string::npos) << doubled;
   EXPECT_EQ(doubled.find("DeleteLocalRef(clazz)"), std::string::npos);
 }
 

@@ -104,12 +104,12 @@ TEST_F(SharedFiles, DefaultClassOfAPackagedClass) {
                         "CPP_Java_Bridge::java::lang::Object::Object(const JObject_t& o):JObject_t(o){}\n"
                         "CPP_Java_Bridge::java::lang::Object& CPP_Java_Bridge::java::lang::Object::operator = "
                         "(const jobject o) {\n"
-                        "    Assign(o);\n"
+                        "    JObject_t::Assign(o);\n"
                         "    return *this;\n"
                         "}\n"
                         "CPP_Java_Bridge::java::lang::Object& CPP_Java_Bridge::java::lang::Object::operator = "
                         "(const JObject_t& o) {\n"
-                        "    Assign(o);\n"
+                        "    JObject_t::Assign(o);\n"
                         "    return *this;\n"
                         "}\n");
 }

@@ -53,7 +53,8 @@ uint64_t swapBytes64(uint64_t value);
 // bytes). Any NaN becomes the canonical quiet NaN (7F C0 00 00 / 7F F8 00 00 00 00 00 00).
 uint32_t floatToClassFile(float value);
 uint64_t doubleToClassFile(double value);
-// The inverse: a word read from the file as it lies in memory. Any NaN gives the quiet NaN.
+// The inverse: a word read from the file as it lies in memory. A NaN keeps its sign and payload,
+// a signalling one included, as the Java field that holds it does.
 float floatFromClassFile(uint32_t word);
 double doubleFromClassFile(uint64_t word);
 

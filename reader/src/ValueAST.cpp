@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 // --- Byte order ----------------------------------------------------------------------------
 uint16_t swapBytes16(uint16_t value) { return __builtin_bswap16(value); }
@@ -35,13 +34,12 @@ Word toClassFile(Real value, const unsigned char (&nan)[sizeof(Word)]) {
   return swapBytes(word);
 }
 
-// The float or double of a class-file word; every NaN becomes the quiet NaN.
+// The float or double of a class-file word, bit for bit (copies keep a signalling NaN as it is).
 template <typename Real, typename Word>
 Real fromClassFile(Word word) {
   const Word bits = swapBytes(word);
   Real value;
   std::memcpy(&value, &bits, sizeof value);
-  if (std::isnan(value)) return std::numeric_limits<Real>::quiet_NaN();
   return value;
 }
 }  // namespace

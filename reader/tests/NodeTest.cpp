@@ -158,7 +158,7 @@ TEST_F(NodeTest, FloatAndDoubleNodesWriteIeeeBitsAndCanonicalNaN) {
   }
 }
 
-TEST_F(NodeTest, CodecsConvertBothWaysAndDecodeEveryNaNAsNaN) {
+TEST_F(NodeTest, CodecsConvertBothWaysAndDecodeEveryNaNBitForBit) {
   EXPECT_EQ(swapBytes16(0x1234), 0x3412);
   EXPECT_EQ(swapBytes32(0x12345678u), 0x78563412u);
   EXPECT_EQ(swapBytes64(0x0102030405060708ull), 0x0807060504030201ull);
@@ -169,14 +169,19 @@ TEST_F(NodeTest, CodecsConvertBothWaysAndDecodeEveryNaNAsNaN) {
   EXPECT_EQ(floatFromClassFile(word32({0x3F, 0x80, 0x00, 0x00})), 1.0f);
   EXPECT_TRUE(std::signbit(doubleFromClassFile(word64({0x80, 0, 0, 0, 0, 0, 0, 0}))));
 
-  // Signalling and negative NaN patterns as they stand in a file.
-  for (const Bytes& b : {Bytes{0x7F, 0x80, 0x00, 0x01}, Bytes{0xFF, 0xC0, 0x00, 0x00}, Bytes{0x7F, 0xFF, 0xFF, 0xFF}}) {
-    const float f = floatFromClassFile(word32(b));
+  // Signalling and negative NaN patterns as they stand in a file keep their bits, as Java's
+  // fields holding them do.
+  for (uint32_t bits : {0x7F800001u, 0xFFC00000u, 0x7FFFFFFFu}) {
+    const float f = floatFromClassFile(swapBytes32(bits));
     EXPECT_TRUE(std::isnan(f));
-    EXPECT_EQ(floatBits(f) & 0x7FC00000u, 0x7FC00000u);  // quiet
+    EXPECT_EQ(floatBits(f), bits) << std::hex << bits;
   }
-  for (const Bytes& b : {Bytes{0x7F, 0xF0, 0, 0, 0, 0, 0, 1}, Bytes{0xFF, 0xF8, 0, 0, 0, 0, 0, 0}}) {
-    EXPECT_TRUE(std::isnan(doubleFromClassFile(word64(b))));
+  for (uint64_t bits : {0x7FF0000000000001ull, 0xFFF8000000000000ull}) {
+    const double d = doubleFromClassFile(swapBytes64(bits));
+    EXPECT_TRUE(std::isnan(d));
+    uint64_t back;
+    std::memcpy(&back, &d, sizeof back);
+    EXPECT_EQ(back, bits) << std::hex << bits;
   }
   EXPECT_TRUE(std::isinf(floatFromClassFile(word32({0x7F, 0x80, 0x00, 0x00}))));
 }

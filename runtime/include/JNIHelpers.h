@@ -686,6 +686,11 @@ class KAVRIN_API ProxyLookup {
   // when `obj` is not an instance of `clazz`. A null object, or a class that was not found, is
   // let through.
   static void checkInstance(jobject obj, jclass clazz, const char* className);
+  // The same for a proxy whose Java class has constructors of one object: `constructors` holds,
+  // pair after pair, the parameter's class (slash form) and the C++ text that calls the
+  // constructor with an object x, and ends with a null. The refusal names each of those
+  // constructors that takes the object, and how it is called.
+  static void checkInstance(jobject obj, jclass clazz, const char* className, const char* const* constructors);
 
   ProxyLookup& operator=(const ProxyLookup&) { return *this; }
 };

@@ -312,18 +312,46 @@ CSmartString objectClassName(JNIEnv* env, jobject obj) {
   return name;
 }
 
+// A class name in slash form with dots.
+std::string dotted(std::string name) {
+  std::replace(name.begin(), name.end(), '/', '.');
+  return name;
+}
+
+// Whether the class `className` (slash form), as proxies find it, takes `obj`; false when it
+// cannot be found or looked up (nothing is left pending).
+bool takesObject(JNIEnv* env, const char* className, jobject obj) {
+  try {
+    const LocalRef parameter(findUncached(className));
+    return parameter && env->IsInstanceOf(obj, static_cast<jclass>(parameter.get()));
+  } catch (const BaseException&) {
+    if (env->ExceptionCheck()) env->ExceptionClear();
+    return false;
+  }
+}
+
 }  // namespace
 
 void ProxyLookup::checkInstance(jobject obj, jclass clazz, const char* className) {
+  checkInstance(obj, clazz, className, nullptr);
+}
+
+void ProxyLookup::checkInstance(jobject obj, jclass clazz, const char* className, const char* const* constructors) {
   if (obj == nullptr || clazz == nullptr) return;
   JNIEnv* env = JNIEnvHelper::getEnv();
   if (env->IsInstanceOf(obj, clazz)) return;
-  std::string expected = className != nullptr ? className : "";
-  std::replace(expected.begin(), expected.end(), '/', '.');
+  const std::string expected = dotted(className != nullptr ? className : "");
   const CSmartString actual = objectClassName(env, obj);
   const CSmartString what = actual.length() != 0 ? CSmartString("a ") + actual : CSmartString("of another class");
+  std::string takers;
+  for (const char* const* entry = constructors; entry != nullptr && entry[0] != nullptr && entry[1] != nullptr;
+       entry += 2) {
+    if (takesObject(env, entry[0], obj))
+      takers += "; the constructor " + expected.substr(expected.rfind('.') + 1) + "(" + dotted(entry[0]) +
+                ") takes it: " + entry[1];
+  }
   throw JVMException(CSmartString("the object is ") + what + ", not a " + expected.c_str() +
-                     ": a proxy holds objects of its class only");
+                     ": a proxy holds objects of its class only" + takers.c_str());
 }
 
 }  // namespace jni_helpers

@@ -491,7 +491,7 @@ void defaults() {
 class Spinner : public java::lang::RunnableJNIImpl {
  public:
   Spinner() = default;
-  Spinner(const Spinner& other) : RunnableJNIImpl(other), m_copy(true) {}
+  Spinner(const Spinner& other) : JObject_t(other), RunnableJNIImpl(other), m_copy(true) {}
   void run() override { ++(m_copy ? copyRuns : runs); }
 
   static std::atomic<long> runs;

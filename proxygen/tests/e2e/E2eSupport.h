@@ -77,6 +77,31 @@ inline bool contains(const std::string& textValue, const std::string& part) {
   return textValue.find(part) != std::string::npos;
 }
 
+// The helper's getter of a static field, chosen by the type of the last argument.
+inline jint staticField(jclass c, jfieldID id, jint) { return jni_helpers::JNIEnvHelper::GetStaticIntField(c, id); }
+inline jlong staticField(jclass c, jfieldID id, jlong) { return jni_helpers::JNIEnvHelper::GetStaticLongField(c, id); }
+inline jfloat staticField(jclass c, jfieldID id, jfloat) {
+  return jni_helpers::JNIEnvHelper::GetStaticFloatField(c, id);
+}
+inline jdouble staticField(jclass c, jfieldID id, jdouble) {
+  return jni_helpers::JNIEnvHelper::GetStaticDoubleField(c, id);
+}
+
+// A constant read through JNI from the class, as Java holds it.
+template <typename T>
+T javaStatic(const char* className, const char* name, const char* descriptor) {
+  jclass c = jni_helpers::JNIEnvHelper::FindClass(className);
+  T v = staticField(c, jni_helpers::JNIEnvHelper::GetStaticFieldID(c, name, descriptor), T());
+  jni_helpers::JNIEnvHelper::DeleteLocalRef(c);
+  return v;
+}
+
+// Whether two values have the same bits (two NaNs, say).
+template <typename T>
+bool sameBits(T a, T b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
 // Starts the VM with the JNI checks and the given class path, from the VM library's path.
 inline void startVm(const char* classPath, const char* libjvm) {
   jni_helpers::JVM::addOption("-Xcheck:jni");
@@ -124,3 +149,10 @@ int runInVm(const char* name, F group) {
 #define CHECK_EQ(actual, expected) ::e2e::checkEqual(#actual, (actual), (expected), __LINE__)
 #define CHECK_TEXT(actual, expected) ::e2e::checkEqual(#actual, ::e2e::text(actual), std::string(expected), __LINE__)
 #define CHECK_TRUE(value) ::e2e::checkTrue(#value, (value), __LINE__)
+#define CHECK_CONSTANT(cls, javaClass, name, T, descriptor) \
+  ::e2e::checkTrue(#cls "::" #name " as Java holds it",     \
+                   ::e2e::sameBits<T>(cls::name, ::e2e::javaStatic<T>(javaClass, #name, descriptor)), __LINE__)
+// A constant whose Java name is a macro of the standard headers: its C++ name ends in '_'.
+#define CHECK_ESCAPED_CONSTANT(cls, javaClass, name, T, descriptor) \
+  ::e2e::checkTrue(#cls "::" #name "_ as Java holds it",            \
+                   ::e2e::sameBits<T>(cls::name##_, ::e2e::javaStatic<T>(javaClass, #name, descriptor)), __LINE__)

@@ -14,6 +14,8 @@ using jni_helpers::JStringHelper;
 
 namespace {
 
+using e2e::javaStatic;
+using e2e::sameBits;
 using e2e::str;
 
 // Instance and static fields of every type, strings and arrays in and out, access levels.
@@ -227,34 +229,6 @@ void overloads() {
   CHECK_EQ(fixtures::OverloadsJNIProxy::count(jchar('A'), jlong(1)), 66);
 }
 
-// The helper's getter of a static field, chosen by the type of the last argument.
-jint staticField(jclass c, jfieldID id, jint) { return JNIEnvHelper::GetStaticIntField(c, id); }
-jlong staticField(jclass c, jfieldID id, jlong) { return JNIEnvHelper::GetStaticLongField(c, id); }
-jfloat staticField(jclass c, jfieldID id, jfloat) { return JNIEnvHelper::GetStaticFloatField(c, id); }
-jdouble staticField(jclass c, jfieldID id, jdouble) { return JNIEnvHelper::GetStaticDoubleField(c, id); }
-
-// A constant read through JNI from the class, as Java holds it.
-template <typename T>
-T javaStatic(const char* className, const char* name, const char* descriptor) {
-  jclass c = JNIEnvHelper::FindClass(className);
-  T v = staticField(c, JNIEnvHelper::GetStaticFieldID(c, name, descriptor), T());
-  JNIEnvHelper::DeleteLocalRef(c);
-  return v;
-}
-
-template <typename T>
-bool sameBits(T a, T b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-#define CHECK_CONSTANT(cls, javaClass, name, T, descriptor) \
-  ::e2e::checkTrue(#cls "::" #name " as Java holds it",     \
-                   sameBits<T>(cls::name, javaStatic<T>(javaClass, #name, descriptor)), __LINE__)
-// A constant whose Java name is a macro of the standard headers: its C++ name ends in '_'.
-#define CHECK_ESCAPED_CONSTANT(cls, javaClass, name, T, descriptor) \
-  ::e2e::checkTrue(#cls "::" #name "_ as Java holds it",            \
-                   sameBits<T>(cls::name##_, javaStatic<T>(javaClass, #name, descriptor)), __LINE__)
-
 // Constants equal the values Java holds, bit for bit.
 void constants() {
   typedef fixtures::ConstantsJNIProxy C;
@@ -450,9 +424,14 @@ void copies() {
   CHECK_TEXT(JStringHelper(Holder(made.get()).get()), "again");
   CHECK_TEXT(JStringHelper(copied.get()), "changed");
   CHECK_TEXT(Holder::contents(), "again,3,3");
-  // An object of another class is refused, not wrapped; an assignment leaves the proxy as it was.
+  // An object of another class is refused, not wrapped, naming the constructor that takes it; an
+  // assignment leaves the proxy as it was.
   const std::string refused = e2e::thrownMessage([] { Holder wrong(Holder::element(2)); });
   CHECK_TRUE(e2e::contains(refused, "the object is a java.lang.Integer, not a fixtures.Holder"));
+  CHECK_TRUE(e2e::contains(refused,
+                           "the constructor Holder(java.lang.Object) takes it: "
+                           "HolderJNIProxy(jni_helpers::construct, x)"));
+  CHECK_TRUE(!e2e::contains(refused, "Holder(fixtures.Holder)"));
   CHECK_TRUE(e2e::contains(e2e::thrownMessage([&] { first = Holder::element(2); }), "not a fixtures.Holder"));
   CHECK_TEXT(JStringHelper(first.get()), "again");
   const CPP_Java_Bridge::java::lang::Object integer = Holder::element(2);
@@ -507,7 +486,8 @@ static_assert(HasTwice<names::namespace_::WithStaticsJNIProxy>::value, "twice be
 static_assert(!HasTwice<names::namespace_::ClashJNIProxy>::value, "twice is not a member of Clash");
 
 // Names that C++ reserves get a trailing '_'; names that would collide in a proxy are made
-// unique, and the proxy's own members (constructors through Assign, isNullObject) keep working.
+// unique, and the proxy's own members (constructors through Assign, isNullObject) keep working,
+// also in the proxies of classes named Assign and AssignResult.
 void escapedNames() {
   typedef names::namespace_::ClashJNIProxy Clash;
   CHECK_EQ(Clash::EOF_, -1);
@@ -563,6 +543,32 @@ void escapedNames() {
   Clash assigned(jint(1));
   assigned = c;
   CHECK_EQ(assigned.value(), 31);
+
+  // Java classes named like the members of JObject_t that generated code calls, which name each
+  // other: made, copied, assigned, returned and read from fields.
+  typedef names::assign::AssignJNIProxy Assign;
+  typedef names::assign::AssignResultJNIProxy AssignResult;
+  Assign first;
+  CHECK_EQ(first.value(), 1);
+  Assign second(first.next());
+  CHECK_EQ(second.value(), 2);
+  CHECK_EQ(AssignResult(second.back()).value(), 1);
+  CHECK_EQ(AssignResult(second.get_previous()).value(), 1);
+  Assign third((names::assign::AssignResult(second)));
+  CHECK_EQ(third.value(), 3);
+  CHECK_EQ(Assign(Assign::get_last()).value(), 3);
+  CHECK_EQ(Assign::valueOf(names::assign::AssignResult(third)), 3);
+  Assign shared(third);
+  CHECK_EQ(shared.value(), 3);
+  shared = first;
+  CHECK_EQ(shared.value(), 1);
+  shared = third.next();
+  CHECK_EQ(shared.value(), 4);
+  AssignResult result{jobject(second)};
+  CHECK_EQ(result.next().isNullObject(), false);
+  AssignResult resultCopy(result);
+  resultCopy = AssignResult(jobject(first));
+  CHECK_EQ(resultCopy.value(), 1);
 }
 
 }  // namespace

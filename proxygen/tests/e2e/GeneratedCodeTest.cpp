@@ -47,14 +47,15 @@ TEST_P(FixtureCalls, EveryResultIsWhatJavaComputes) {
 // members: fields of every type round-trip, strings and arrays in and out, access levels;
 // overloads; constants as Java holds them; exceptions as JVMException (and calls after the VM
 // ended); inheritance over two levels and interfaces; copies: copy construction and assignment
-// between proxies; statics: 100,000 static void calls and static field writes on an attached
-// thread; mains: the main default argument; names: escaped and unique names, interface statics on
-// the interface only.
+// between proxies, and the refusal of an object of another class, naming the constructor that takes
+// it; statics: 100,000 static void calls and static field writes on an attached thread; mains: the
+// main default argument; names: escaped and unique names, interface statics on the interface only,
+// classes named Assign and AssignResult.
 INSTANTIATE_TEST_SUITE_P(Groups, FixtureCalls,
                          ::testing::Values("members", "overloads", "constants", "exceptions", "inheritance", "copies",
                                            "statics", "mains", "names"));
 
-TEST(JdkProxies, IntegerStringBuilderArrayListHashMapAndStringWork) {
+TEST(JdkProxies, IntegerStringBuilderArrayListHashMapHashSetAndStringWork) {
   const CommandResult r = runProgram(JDK_CALLS, {});
   EXPECT_EQ(r.exitCode, 0) << r.output;
   EXPECT_NE(r.output.find("jdk: 0 failure(s)"), std::string::npos) << r.output;

@@ -1,6 +1,7 @@
 // A class whose names hold line breaks, quotes, backslashes, a trigraph and non-ASCII letters,
 // which the VM loads and verifies: its proxy is generated, built into HostileCalls.cpp with g++
-// and run under -Xcheck:jni; every member is reached and the VM does not warn.
+// and run under -Xcheck:jni; every member is reached, NaN constants other than Java's own keep
+// their bits, and the VM does not warn.
 #include "../HostileClasses.h"
 #include "TestSupport.h"
 

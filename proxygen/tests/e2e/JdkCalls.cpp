@@ -1,5 +1,5 @@
 // Uses the proxies of JDK 17 classes (java.lang.Integer, StringBuilder, String, java.util.ArrayList,
-// HashMap), generated with the substitution delete=erase for the C++ keyword.
+// HashMap, HashSet), generated with the substitution delete=erase for the C++ keyword.
 #include "E2eSupport.h"
 
 #include <climits>
@@ -71,6 +71,20 @@ void jdk() {
   CHECK_TEXT(list.toString(), "[b, 7]");
   java::util::ArrayListJNIProxy copy((java::util::Collection(list)));
   CHECK_EQ(copy.size(), 2);
+  // A proxy of another class is held, not given to ArrayList(Collection): the refusal says how
+  // to call that constructor, and that way works.
+  java::util::HashSetJNIProxy set;
+  set.add(str("only"));
+  const std::string refused = e2e::thrownMessage([&] { java::util::ArrayListJNIProxy wrong(set); });
+  CHECK_TRUE(e2e::contains(refused, "the object is a java.util.HashSet, not a java.util.ArrayList"));
+  CHECK_TRUE(e2e::contains(refused,
+                           "the constructor ArrayList(java.util.Collection) takes it: "
+                           "ArrayListJNIProxy(java::util::Collection(x))"));
+  CHECK_EQ(java::util::ArrayListJNIProxy(java::util::Collection(set)).size(), 1);
+  const std::string notACollection =
+      e2e::thrownMessage([] { java::util::ArrayListJNIProxy wrong(java::util::HashMapJNIProxy{}); });
+  CHECK_TRUE(e2e::contains(notACollection, "not a java.util.ArrayList: a proxy holds objects of its class only"));
+  CHECK_TRUE(!e2e::contains(notACollection, "the constructor"));
   // Proxies copied out of const places (a copied std::map copies its const pairs) and assigned.
   std::map<int, java::util::ArrayListJNIProxy> lists;
   lists.emplace(1, list);
