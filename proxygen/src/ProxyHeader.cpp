@@ -339,10 +339,12 @@ void ProxyGenerator::genStandardCode() {
     };
     // A proxy made of an object holds that object, which must be of its class.
     const std::string checkInstance = "::jni_helpers::ProxyLookup::checkInstance(";
-    // Form A: from a Java reference.
+    // Form A: from a Java reference, held inside the try so that a failure (the VM gone) names the
+    // proxy as the other forms do.
     auto fromReference = [&]() {
-      out << m << cls << "(const jobject _peerObj):JObject_t(_peerObj),clazz(0){\n";
+      out << m << cls << "(const jobject _peerObj):clazz(0){\n";
       genTry(m1, out);
+      out << m2 << "JObject_t::Assign(_peerObj);\n";
       classLookup();
       out << m2 << checkInstance << "_peerObj, clazz, _clazzName);\n";
       out << m2 << simple << "_init();\n";

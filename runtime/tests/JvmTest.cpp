@@ -559,9 +559,14 @@ TEST_F(JvmTest, LoadingAgainAfterUnloadSaysThatAProcessCannotMakeASecondVm) {
   EXPECT_EQ(messageOf<jni_helpers::InitializationException>([] { JVM::load(); }),
             "Failed to initialize JVM: a Java VM is already loaded");
   JVM::unload();
-  const std::string again = messageOf<jni_helpers::InitializationException>([] { JVM::load(); });
-  EXPECT_NE(again.find("the Java VM of this process was unloaded, and a VM cannot be created again"), std::string::npos)
-      << again;
+  // Every load after (the VM answers the first with JNI_ERR, later ones with JNI_EEXIST).
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::string again = messageOf<jni_helpers::InitializationException>([] { JVM::load(); });
+    EXPECT_NE(again.find("the Java VM of this process was unloaded, and a VM cannot be created again"),
+              std::string::npos)
+        << again;
+    EXPECT_EQ(again.find("made outside this library"), std::string::npos) << again;
+  }
   EXPECT_THROW(JNIEnvHelper::getEnv(), jni_helpers::EnvironmentNotInitializedException);
 }
 
