@@ -381,10 +381,12 @@ void ProxyGenerator::genStandardCode() {
       out << m2 << "static const char* const _constructors[] = " << constructors << ";\n";
       out << m2 << checkInstance << object << ", clazz, _clazzName, _constructors);\n";
     };
-    // Form A: from a Java reference.
+    // Form A: from a Java reference, held inside the try so that a failure (the VM gone) names the
+    // proxy as the other forms do.
     auto fromReference = [&]() {
-      out << m << cls << "(const jobject _peerObj):JObject_t(_peerObj),clazz(0){\n";
+      out << m << cls << "(const jobject _peerObj):clazz(0){\n";
       genTry(m1, out);
+      out << m2 << "JObject_t::Assign(_peerObj);\n";
       classLookup();
       checkMadeOf("_peerObj");
       out << m2 << simple << "_init();\n";

@@ -265,7 +265,8 @@ TEST_F(ProxyText, StandardCodeOfClassesAndInterfaces) {
   const Generated cls = generate("fixtures.Members");
   const Generated itf = generate("fixtures.Named");
   EXPECT_NE(cls.header.find("MembersJNIProxy(const JObject_t& o):JObject_t(o),clazz(0){"), std::string::npos);
-  EXPECT_NE(cls.header.find("MembersJNIProxy(const jobject _peerObj):JObject_t(_peerObj),clazz(0){"),
+  EXPECT_NE(cls.header.find("MembersJNIProxy(const jobject _peerObj):clazz(0){\n                try{\n"
+                            "                    JObject_t::Assign(_peerObj);\n"),
             std::string::npos);
   // The copy names its bases (compilers warn about a copy constructor that leaves one to its
   // default); it takes the other's object through JObject_t's Assign, which no Java class named
@@ -283,7 +284,7 @@ TEST_F(ProxyText, StandardCodeOfClassesAndInterfaces) {
   EXPECT_NE(cls.header.find("#ifdef _MSC_VER\n            operator const JObject_t&() const {"), std::string::npos);
   // An interface proxy is made from a Java reference or copied from another one.
   EXPECT_EQ(itf.header.find("(const JObject_t& o):JObject_t(o)"), std::string::npos);
-  EXPECT_NE(itf.header.find("NamedJNIProxy(const jobject _peerObj):JObject_t(_peerObj),clazz(0){"), std::string::npos);
+  EXPECT_NE(itf.header.find("NamedJNIProxy(const jobject _peerObj):clazz(0){"), std::string::npos);
   EXPECT_NE(itf.header.find("NamedJNIProxy( const NamedJNIProxy& _Obj)"), std::string::npos);
   EXPECT_NE(itf.header.find("NamedJNIProxy& operator = (const NamedJNIProxy& o){"), std::string::npos);
   // Catch texts name the class with its Java package.

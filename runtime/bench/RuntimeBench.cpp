@@ -1,6 +1,7 @@
 // A static int method and an instance int method of runtimetest.Echo, called through the
 // runtime's checked wrappers and through raw JNI with cached IDs (with and without the
-// exception check that correct raw code makes after each call).
+// exception check that correct raw code makes after each call); Java text read as UTF-8 through
+// the runtime and by raw JNI.
 #include "JNIHelpers.h"
 #include "TestPaths.h"
 
@@ -8,6 +9,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 using jni_helpers::CSmartString;
 using jni_helpers::JVM;
@@ -60,12 +63,11 @@ void BM_InstanceInt_Wrapper(benchmark::State& state) {
 }
 BENCHMARK(BM_InstanceInt_Wrapper);
 
-// Raw and wrapped calls in alternating batches, so that a change in the machine's load hits
-// both alike; the counter "ratio" is wrapped time over raw time.
+// Raw and wrapped calls in alternating batches of `kBatch`, so that a change in the machine's
+// load hits both alike; the counter "ratio" is wrapped time over raw time.
 template <typename Raw, typename Wrapped>
-void alternate(benchmark::State& state, Raw raw, Wrapped wrapped) {
+void alternate(benchmark::State& state, Raw raw, Wrapped wrapped, int kBatch = 2000) {
   using Clock = std::chrono::steady_clock;
-  const int kBatch = 2000;
   Clock::duration rawTime{};
   Clock::duration wrappedTime{};
   jint i = 0;
@@ -90,6 +92,64 @@ void BM_InstanceInt_WrapperOverRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_InstanceInt_WrapperOverRaw);
 
+// Java text as UTF-8: 40 characters (ASCII and Latin-1), and a million of them.
+jstring gText40 = nullptr;
+jstring gText1M = nullptr;
+
+// What raw JNI does by hand: the length, the region of UTF-16 units, each code point encoded.
+std::string rawUtf8(jstring str) {
+  const jsize n = gEnv->GetStringLength(str);
+  std::vector<jchar> units(static_cast<std::size_t>(n));
+  gEnv->GetStringRegion(str, 0, n, units.data());
+  std::string out;
+  out.reserve(units.size() * 3);
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    else if (c >= 0xD800 && c <= 0xDFFF)
+      c = 0xFFFD;
+    if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    }
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// The runtime's conversion read as `const char*`, and the raw one; each gives the first byte.
+auto rawText(jstring str) {
+  return [str](jint) { return rawUtf8(str)[0]; };
+}
+auto libraryText(jstring str) {
+  return [str](jint) { return static_cast<const char*>(jni_helpers::javaStringText(str))[0]; };
+}
+
+void BM_Text40_LibraryOverRaw(benchmark::State& state) { alternate(state, rawText(gText40), libraryText(gText40)); }
+BENCHMARK(BM_Text40_LibraryOverRaw);
+
+void BM_Text1M_LibraryOverRaw(benchmark::State& state) { alternate(state, rawText(gText1M), libraryText(gText1M), 4); }
+BENCHMARK(BM_Text1M_LibraryOverRaw)->Unit(benchmark::kMillisecond);
+
+// A global reference to a new Java string of UTF-8 `text`.
+jstring javaString(const std::string& text) {
+  jstring local = JNIEnvHelper::NewStringUTF(text.c_str());
+  jstring global = static_cast<jstring>(JNIEnvHelper::NewGlobalRef(local));
+  JNIEnvHelper::DeleteLocalRef(local);
+  return global;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,6 +169,13 @@ int main(int argc, char** argv) {
     jobject obj = JNIEnvHelper::NewObject(gEcho, JNIEnvHelper::GetMethodID(gEcho, "<init>", "()V"));
     gObject = JNIEnvHelper::NewGlobalRef(obj);
     JNIEnvHelper::DeleteLocalRef(obj);
+    const std::string text40 =
+        "Gr\xC3\xBC\xC3\x9F"
+        "e aus K\xC3\xB6ln, vierzig Zeichen sind es.";
+    std::string text1M;
+    for (int i = 0; i < 25000; ++i) text1M += text40;
+    gText40 = javaString(text40);
+    gText1M = javaString(text1M);
   } catch (const jni_helpers::BaseException& e) {
     std::fprintf(stderr, "cannot start the VM: %s\n", static_cast<const char*>(e.getMessage()));
     return 1;

@@ -17,6 +17,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <exception>
+#include <type_traits>
 
 #if !defined(_MSC_VER)
 #include <alloca.h>
@@ -50,7 +51,24 @@
 
 namespace jni_helpers {
 class GlobalRefHolder;
-}
+namespace detail {
+class TextUnits;
+
+// The 16-bit types that wide text comes in: unsigned short (jchar), char16_t, and wchar_t where it
+// has 16 bits.
+template <typename Unit>
+struct IsWideUnit
+    : std::integral_constant<bool, std::is_same<Unit, unsigned short>::value || std::is_same<Unit, char16_t>::value ||
+                                       (std::is_same<Unit, wchar_t>::value && sizeof(wchar_t) == 2)> {};
+
+// The types a number of units comes in: any integer but bool, and unscoped enumerations.
+template <typename Count>
+struct IsUnitCount
+    : std::integral_constant<bool, (std::is_integral<Count>::value ||
+                                    (std::is_enum<Count>::value && std::is_convertible<Count, long long>::value)) &&
+                                       !std::is_same<Count, bool>::value> {};
+}  // namespace detail
+}  // namespace jni_helpers
 
 // A Java object held through one JNI global reference. Copies share the reference (the share
 // count changes atomically, no JNI call); the last copy to go deletes it, attaching its thread
@@ -104,12 +122,36 @@ class KAVRIN_API CSmartString {
   CSmartString(const unsigned short* text);
   // `length` units of wide text, zero units included.
   CSmartString(const unsigned short* text, unsigned int length);
-  // Length-prefixed wide text (see AllocBSTR). With `copy` the text is copied; otherwise the
-  // string takes the buffer over and frees it.
+  // The same for a buffer of any 16-bit unit type (unsigned short, jchar, char16_t, a 16-bit
+  // wchar_t), const or not, and a length of any integer type: CSmartString(buf, n) always takes n
+  // units of buf. A negative length, or one beyond 32 bits, throws BaseException.
+  template <typename Unit, typename Count,
+            typename std::enable_if<detail::IsWideUnit<typename std::remove_cv<Unit>::type>::value &&
+                                        detail::IsUnitCount<Count>::value,
+                                    int>::type = 0>
+  CSmartString(Unit* text, Count length)
+      : CSmartString(reinterpret_cast<const unsigned short*>(text), unitCount(length)) {}
+  // Length-prefixed wide text (see AllocBSTR), reached by a bool only. With `copy` the text is
+  // copied; otherwise the string takes the buffer over and frees it.
   CSmartString(unsigned short* bstr, bool copy);
+  // Wide text with a second argument that is neither a length nor that bool.
+  template <typename Unit, typename Other,
+            typename std::enable_if<
+                detail::IsWideUnit<typename std::remove_cv<Unit>::type>::value && !detail::IsUnitCount<Other>::value &&
+                    !(std::is_same<Unit, unsigned short>::value && std::is_same<Other, bool>::value),
+                int>::type = 0>
+  CSmartString(Unit* text, Other other) = delete;
+  // A moved-from string is a null string.
+  CSmartString(CSmartString&& other) noexcept : m_pText(other.m_pText) { other.m_pText = nullptr; }
   virtual ~CSmartString();
 
   CSmartString& operator=(const CSmartString& other);
+  CSmartString& operator=(CSmartString&& other) noexcept {
+    Text* text = other.m_pText;
+    other.m_pText = m_pText;  // freed with `other`
+    m_pText = text;
+    return *this;
+  }
   CSmartString& operator=(const char* text);
   CSmartString& operator=(const unsigned short* text);
   // Replaces the text with a copy of the length-prefixed text (null gives a null string).
@@ -147,8 +189,11 @@ class KAVRIN_API CSmartString {
   static void FreeBSTR(unsigned short* bstr);
 
  private:
+  friend class detail::TextUnits;
   struct Text;
   int compare(const CSmartString& other) const;
+  template <typename Count>
+  static unsigned int unitCount(Count length);
 
   Text* m_pText;
 };
@@ -163,6 +208,14 @@ class KAVRIN_API BaseException {
  private:
   CSmartString m_message;
 };
+
+template <typename Count>
+unsigned int CSmartString::unitCount(Count length) {
+  const long long n = static_cast<long long>(length);
+  if ((std::is_signed<Count>::value && n < 0) || static_cast<unsigned long long>(length) > 0xFFFFFFFFull)
+    throw BaseException("CSmartString: a text cannot have a negative length or one beyond 4 G units");
+  return static_cast<unsigned int>(length);
+}
 
 // A Java exception (its message is the Java stack trace), a JNI 1.2 function called on a
 // JNI 1.1 VM, or a call that cannot be made (a null class, object or ID). An exception made of a

@@ -41,9 +41,23 @@ struct CSmartString::Text {
   bool narrowMade = false;
 
   explicit Text(std::vector<jchar>&& u) : units(std::move(u)) { units.push_back(0); }
-  Text(const jchar* u, std::size_t n) : units(u, u + n) { units.push_back(0); }
+  // Made at their size at once, the zero unit included: a long text is not copied as it grows.
+  Text(const jchar* u, std::size_t n) {
+    units.reserve(n + 1);
+    units.assign(u, u + n);
+    units.push_back(0);
+  }
+  // `n` units to be written, and the zero unit.
+  explicit Text(std::size_t n) : units(n + 1, 0) {}
   std::size_t size() const { return units.size() - 1; }
 };
+
+jchar* detail::TextUnits::make(CSmartString& text, std::size_t length) {
+  CSmartString::Text* made = new CSmartString::Text(length);
+  delete text.m_pText;
+  text.m_pText = made;
+  return made->units.data();
+}
 
 namespace {
 

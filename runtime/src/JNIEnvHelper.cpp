@@ -48,7 +48,7 @@ bool failed(JNIEnv* env, const void* result) {
 // The text of the java.lang.String `text`; false when it cannot be read.
 bool readText(JNIEnv* env, jobject text, CSmartString& out) {
   try {
-    out = stringUnits(static_cast<jstring>(text));
+    out = stringUnits(env, static_cast<jstring>(text));
     return true;
   } catch (const BaseException&) {
     env->ExceptionClear();

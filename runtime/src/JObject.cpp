@@ -1,6 +1,8 @@
 // JObject_t: a Java object held through one global reference shared by all copies.
 #include "RuntimeInternal.h"
 
+#include <algorithm>
+
 namespace jni_helpers {
 
 // The shared global reference and its share count. Deleting the holder deletes the reference.
@@ -47,27 +49,29 @@ CSmartString javaStringText(jobject str) {
   JNIEnv* env = JNIEnvHelper::getEnv();
   if (jthrowable thrown = env->ExceptionOccurred()) detail::raisePending(env, thrown, 0, CSmartString());
   // A string function given another object brings the VM down.
-  detail::LocalRef stringClass(env->FindClass("java/lang/String"));
-  if (!stringClass) {
-    env->ExceptionClear();
-    throw JVMException("JStringHelper: the class java.lang.String cannot be found");
-  }
-  if (!env->IsInstanceOf(str, static_cast<jclass>(stringClass.get())))
-    throw JVMException("JStringHelper: the object is not a java.lang.String");
-  return detail::stringUnits(static_cast<jstring>(str));
+  const jclass stringClass = detail::stringClass(env);
+  if (stringClass == nullptr) throw JVMException("JStringHelper: the class java.lang.String cannot be found");
+  if (!env->IsInstanceOf(str, stringClass)) throw JVMException("JStringHelper: the object is not a java.lang.String");
+  return detail::stringUnits(env, static_cast<jstring>(str));
 }
 
-CSmartString detail::stringUnits(jstring string) {
-  const jsize length = JNIEnvHelper::GetStringLength(string);
-  const jchar* chars = JNIEnvHelper::GetStringCritical(string, nullptr);
+CSmartString detail::stringUnits(JNIEnv* env, jstring string) {
+  // Neither call can raise: the string is one, and the region is all of it.
+  const jsize length = env->GetStringLength(string);
   CSmartString text;
-  try {
-    text = CSmartString(chars, static_cast<unsigned int>(length));
-  } catch (...) {
-    JNIEnvHelper::ReleaseStringCritical(string, chars);
-    throw;
+  jchar* units = TextUnits::make(text, static_cast<std::size_t>(length));
+  if (versionOf(env) != JNI_VERSION_1_1) {
+    env->GetStringRegion(string, 0, length, units);
+    return text;
   }
-  JNIEnvHelper::ReleaseStringCritical(string, chars);
+  // A JNI 1.1 VM has no regions.
+  const jchar* chars = env->GetStringChars(string, nullptr);
+  if (chars == nullptr) {
+    if (jthrowable thrown = env->ExceptionOccurred()) raisePending(env, thrown, 0, CSmartString());
+    throw JVMException("JStringHelper: the characters of the string cannot be read");
+  }
+  std::copy(chars, chars + length, units);
+  env->ReleaseStringChars(string, chars);
   return text;
 }
 

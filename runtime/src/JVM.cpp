@@ -358,13 +358,15 @@ void JVM::load(const CSmartString& path) {
                                legacy ? static_cast<void*>(&legacyArgs) : static_cast<void*>(&args));
     if (result != JNI_OK || vm == nullptr || env == nullptr) {
       // The library stays loaded: a VM that failed to start may have left threads in it.
+      // After an unload the VM refuses every creation, the first with JNI_ERR, the later ones with
+      // JNI_EEXIST.
       std::string why = std::string(kFailed) + ": JNI_CreateJavaVM returned " + std::to_string(result);
-      if (result == JNI_EEXIST)
-        why += " (a Java VM made outside this library already runs in this process, and a process holds one VM)";
-      else if (result == JNI_ERR && gVmDestroyed.load())
+      if (gVmDestroyed.load() && (result == JNI_ERR || result == JNI_EEXIST))
         why +=
             " (the Java VM of this process was unloaded, and a VM cannot be created again in the same "
             "process: load the VM once and unload it when the program ends)";
+      else if (result == JNI_EEXIST)
+        why += " (a Java VM made outside this library already runs in this process, and a process holds one VM)";
       throw InitializationException(why.c_str());
     }
 

@@ -56,6 +56,9 @@ Cache& cache() {
   return *c;
 }
 
+// java.lang.String, held as the proxies' classes are (set under the cache's lock).
+std::atomic<jclass> gStringClass{nullptr};
+
 // A new record (the cache's lock is held).
 const Record* keep(Cache& c, const Record& record) {
   c.records.push_back(record);
@@ -178,9 +181,25 @@ void forgetHeldClasses() noexcept {
   gLookupGeneration.fetch_add(1, std::memory_order_acq_rel);
   for (auto& entry : c.classes) releaseGlobalRef(entry.second.clazz);
   for (jclass clazz : c.replaced) releaseGlobalRef(clazz);
+  releaseGlobalRef(gStringClass.exchange(nullptr, std::memory_order_acq_rel));
   c.classes.clear();
   c.replaced.clear();
   c.memberRecords.clear();
+}
+
+jclass stringClass(JNIEnv* env) {
+  if (jclass held = gStringClass.load(std::memory_order_acquire)) return held;
+  const LocalRef found(env->FindClass("java/lang/String"));
+  if (!found) {
+    env->ExceptionClear();
+    return nullptr;
+  }
+  Cache& c = cache();
+  std::lock_guard<std::mutex> guard(c.lock);
+  if (jclass held = gStringClass.load(std::memory_order_acquire)) return held;  // another thread was first
+  jclass ref = static_cast<jclass>(env->NewGlobalRef(found));
+  gStringClass.store(ref, std::memory_order_release);
+  return ref;
 }
 
 }  // namespace detail
@@ -306,7 +325,7 @@ CSmartString objectClassName(JNIEnv* env, jobject obj) {
       classClass ? env->GetMethodID(static_cast<jclass>(classClass.get()), "getName", "()Ljava/lang/String;") : nullptr;
   if (getName != nullptr) {
     const LocalRef text(env->CallObjectMethod(clazz, getName));
-    if (text && !env->ExceptionCheck()) name = detail::stringUnits(static_cast<jstring>(text.get()));
+    if (text && !env->ExceptionCheck()) name = detail::stringUnits(env, static_cast<jstring>(text.get()));
   }
   if (env->ExceptionCheck()) env->ExceptionClear();
   return name;

@@ -96,8 +96,20 @@ std::string utf16ToModifiedUtf8(const jchar* text, std::size_t length);
 // The modified UTF-8 form of a string for a JNI call (empty text for a null string).
 std::string jniText(const CSmartString& text);
 
-// The UTF-16 units of `string`, a java.lang.String (not null), read inside a critical region.
-CSmartString stringUnits(jstring string);
+// The UTF-16 units of `string`, a java.lang.String (not null), read straight into the string's
+// own units.
+CSmartString stringUnits(JNIEnv* env, jstring string);
+
+// The runtime's own access to a string's units.
+class TextUnits {
+ public:
+  // Makes `text` a string of `length` units (zero until written) and gives them to be written.
+  static jchar* make(CSmartString& text, std::size_t length);
+};
+
+// The class java.lang.String, held for the life of the VM (null, with nothing pending, when it
+// cannot be found).
+jclass stringClass(JNIEnv* env);
 
 // A local reference of the calling thread, deleted when the holder goes (also while a Java
 // exception is pending, as JNI allows).

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using jni_helpers::CSmartString;
@@ -173,6 +174,35 @@ TEST(CSmartString, LengthPrefixedCopies) {
   CSmartString taken(copy, false);  // takes the buffer over and frees it
   EXPECT_EQ(taken, s);
   EXPECT_EQ(CSmartString().copy(), nullptr);
+}
+
+TEST(CSmartString, ATextAndALengthGiveThatManyUnitsOfAnyBuffer) {
+  // Buffers on the heap, where a length prefix read before the buffer, or the buffer freed, shows
+  // under AddressSanitizer.
+  for (const unsigned int n : {0u, 5u, 100000u}) {
+    std::vector<jchar> buffer(n + 1, 0);
+    for (unsigned int i = 0; i < n; ++i) buffer[i] = static_cast<jchar>(i % 7 == 3 ? 0 : 0x41 + i % 1000);
+    const std::vector<unsigned short> expected(buffer.begin(), buffer.begin() + n);
+    std::u16string wide(buffer.begin(), buffer.begin() + n);
+    jchar* mutableUnits = buffer.data();
+    const jchar* constUnits = buffer.data();
+    const CSmartString texts[] = {CSmartString(mutableUnits, static_cast<int>(n)), CSmartString(constUnits, n),
+                                  CSmartString(&wide[0], wide.size()),
+                                  CSmartString(static_cast<const char16_t*>(wide.data()), static_cast<long>(n))};
+    for (const CSmartString& text : texts) {
+      EXPECT_FALSE(!text);
+      EXPECT_EQ(text.length(), n);
+      EXPECT_EQ(units(text), expected);
+    }
+    EXPECT_EQ(buffer.size(), n + 1u);  // the caller's buffer is its own still
+  }
+  jchar unit = 'a';
+  EXPECT_THROW(CSmartString(&unit, -1), jni_helpers::BaseException);
+  // The length-prefixed form is reached by a bool only.
+  static_assert(!std::is_constructible<CSmartString, unsigned short*, double>::value, "a double is no length");
+  static_assert(!std::is_constructible<CSmartString, const unsigned short*, bool>::value, "a bool is no length");
+  static_assert(std::is_constructible<CSmartString, wchar_t*, int>::value == (sizeof(wchar_t) == 2),
+                "wchar_t where it has 16 bits");
 }
 
 TEST(CSmartString, LargeText) {

@@ -3,6 +3,7 @@
 // starts empty.
 #include "FakeJni.h"
 #include "JNIHelpers.h"
+#include "RuntimeInternal.h"
 #include "RuntimeTexts.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,9 @@ std::string thrownBy(const std::function<void()>& call) { return messageOf<JVMEx
 
 class CheckedWrappers : public ::testing::Test {
  protected:
+  // The classes the library holds belong to this fake VM: they go with it.
+  void TearDown() override { jni_helpers::detail::forgetHeldClasses(); }
+
   fakejni::Env fake;
 };
 
@@ -400,7 +404,7 @@ TEST_F(CheckedWrappers, StringHelperConvertsOnceAndKeepsEveryUnit) {
       CSmartString again = helper;
       EXPECT_EQ(back, source);
       EXPECT_EQ(again, source);
-      EXPECT_EQ(fake.count("ReleaseStringCritical"), 1);  // read from Java once
+      EXPECT_EQ(fake.count("GetStringRegion"), 1);  // read from Java once
 
       JStringHelper copy(helper);
       JStringHelper fromObject(static_cast<const JObject_t&>(helper));
@@ -412,7 +416,9 @@ TEST_F(CheckedWrappers, StringHelperConvertsOnceAndKeepsEveryUnit) {
       EXPECT_TRUE(none.isNullObject());
       EXPECT_TRUE(!static_cast<CSmartString>(none));
     }
-    EXPECT_TRUE(fake.liveGlobals.empty());
+    // java.lang.String was looked up once, and is held while the VM lives.
+    EXPECT_EQ(fake.count("FindClass"), 1);
+    EXPECT_EQ(fake.liveGlobals.size(), 1u);
     EXPECT_TRUE(fake.liveLocals.empty());  // the local strings were deleted
     EXPECT_TRUE(fake.errors.empty());
   });
@@ -429,9 +435,9 @@ TEST_F(CheckedWrappers, StringHelperOverAnotherObjectThrowsInsteadOfReadingIt) {
     }
     // No string function saw the object (each would bring a VM down).
     EXPECT_EQ(fake.count("GetStringLength"), 0);
-    EXPECT_EQ(fake.count("ReleaseStringCritical"), 0);
-    EXPECT_EQ(fake.liveLocals.size(), 1u);  // only the test's own reference
-    EXPECT_TRUE(fake.liveGlobals.empty());
+    EXPECT_EQ(fake.count("GetStringRegion"), 0);
+    EXPECT_EQ(fake.liveLocals.size(), 1u);   // only the test's own reference
+    EXPECT_EQ(fake.liveGlobals.size(), 1u);  // java.lang.String, held
     EXPECT_TRUE(fake.errors.empty());
   });
 }

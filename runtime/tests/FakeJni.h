@@ -7,6 +7,7 @@
 
 #include <jni.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstring>
@@ -239,6 +240,11 @@ class Env {
       static const jchar none = 0;
       const std::vector<jchar>& text = self().object(s)->chars;
       return text.empty() ? &none : text.data();
+    };
+    table.GetStringRegion = [](JNIEnv*, jstring s, jsize start, jsize len, jchar* buf) {
+      self().note("GetStringRegion");
+      const std::vector<jchar>& text = self().object(s)->chars;
+      std::copy(text.begin() + start, text.begin() + start + len, buf);
     };
     table.GetStringCritical = chars;
     table.GetStringChars = chars;

@@ -8,6 +8,8 @@
 #include <pthread.h>
 #include <climits>
 #include <cmath>
+#include <cstring>
+#include <fstream>
 #include <thread>
 
 using jni_helpers::CSmartString;
@@ -480,6 +482,54 @@ TEST_F(JvmTest, StringsAndArraysThroughTheHelpers) {
   EXPECT_EQ(toString(static_cast<jobject>(strings)).rfind("[Ljava.lang.String;", 0), 0u);
 }
 
+namespace {
+
+// A field of /proc/self/status in bytes ("VmHWM:", the most memory the process has held since the
+// last reset, or "VmRSS:"), or -1.
+long long statusBytes(const char* field) {
+  std::istringstream status(kavrin_test::readFile("/proc/self/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field, 0) == 0) return std::atoll(line.c_str() + std::strlen(field)) * 1024;
+  return -1;
+}
+
+}  // namespace
+
+TEST_F(JvmTest, AHundredMillionCharactersBecomeTextWithOneMoreCopyOfTheirUnits) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory counts as the process's";
+#endif
+  startVm();
+  const long long n = 100 * 1000 * 1000;
+  jclass stringClass = JNIEnvHelper::FindClass("java/lang/String");
+  JStringHelper digits(CSmartString("0123456789"));
+  jobject big = JNIEnvHelper::CallObjectMethod(
+      digits, JNIEnvHelper::GetMethodID(stringClass, "repeat", "(I)Ljava/lang/String;"), static_cast<jint>(n / 10));
+  ASSERT_NE(big, nullptr);
+  // Made before the measure: the string's text in Java.
+  std::ofstream("/proc/self/clear_refs") << "5";  // the highest mark starts again from here
+  const long long before = statusBytes("VmRSS:");
+  long long peak = 0;
+  {
+    // As a proxy's String result is read: the helper keeps the UTF-16 text, its copy is read as
+    // UTF-8.
+    JStringHelper helper(big);
+    CSmartString text = helper;
+    const char* narrow = text;
+    peak = statusBytes("VmHWM:");
+    ASSERT_EQ(text.length(), static_cast<unsigned int>(n));
+    const unsigned short* units = text;
+    EXPECT_EQ(units[n - 1], '9');
+    EXPECT_EQ(std::string(narrow, 12), "012345678901");
+    EXPECT_EQ(std::strlen(narrow), static_cast<std::size_t>(n));
+  }
+  ASSERT_GT(before, 0);
+  // The result's UTF-16 units (2n bytes) and UTF-8 (n), the helper's copy of the units (2n), and
+  // little else: no copy made on the way.
+  EXPECT_LT(peak - before, 5 * n + n / 2) << "before " << before << ", peak " << peak;
+  deleteLocalRefs(big, stringClass);
+}
+
 TEST_F(JvmTest, UnloadAfterAThreadThatAttachedAndEndedReturns) {
   startVm();
   std::thread worker([] {
@@ -509,9 +559,14 @@ TEST_F(JvmTest, LoadingAgainAfterUnloadSaysThatAProcessCannotMakeASecondVm) {
   EXPECT_EQ(messageOf<jni_helpers::InitializationException>([] { JVM::load(); }),
             "Failed to initialize JVM: a Java VM is already loaded");
   JVM::unload();
-  const std::string again = messageOf<jni_helpers::InitializationException>([] { JVM::load(); });
-  EXPECT_NE(again.find("the Java VM of this process was unloaded, and a VM cannot be created again"), std::string::npos)
-      << again;
+  // Every load after (the VM answers the first with JNI_ERR, later ones with JNI_EEXIST).
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::string again = messageOf<jni_helpers::InitializationException>([] { JVM::load(); });
+    EXPECT_NE(again.find("the Java VM of this process was unloaded, and a VM cannot be created again"),
+              std::string::npos)
+        << again;
+    EXPECT_EQ(again.find("made outside this library"), std::string::npos) << again;
+  }
   EXPECT_THROW(JNIEnvHelper::getEnv(), jni_helpers::EnvironmentNotInitializedException);
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace kavrin {
@@ -16,24 +18,34 @@ constexpr bool isHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; 
 constexpr bool isLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 constexpr bool isSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
 
-// The bytes of one code point. A surrogate gets the three bytes of its own value, as modified
-// UTF-8 writes it.
-inline void appendUtf8(std::string& out, char32_t code) {
+// The number of bytes of one code point; a surrogate takes the three of its own value.
+constexpr std::size_t utf8Length(char32_t code) { return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4; }
+
+// Writes the bytes of one code point at `out` and gives the end. A surrogate gets the three bytes
+// of its own value, as modified UTF-8 writes it.
+inline char* putUtf8(char* out, char32_t code) {
   if (code < 0x80) {
-    out.push_back(static_cast<char>(code));
+    *out++ = static_cast<char>(code);
   } else if (code < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    *out++ = static_cast<char>(0xC0 | (code >> 6));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
   } else if (code < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    *out++ = static_cast<char>(0xE0 | (code >> 12));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
   } else {
-    out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
+    *out++ = static_cast<char>(0xF0 | (code >> 18));
+    *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    *out++ = static_cast<char>(0x80 | (code & 0x3F));
   }
+  return out;
+}
+
+// The bytes of one code point, appended.
+inline void appendUtf8(std::string& out, char32_t code) {
+  char bytes[4];
+  out.append(bytes, static_cast<std::size_t>(putUtf8(bytes, code) - bytes));
 }
 
 // The 16-bit units of one code point (any container of 16-bit units with push_back): a
@@ -194,31 +206,75 @@ void appendUtf8AsUtf16(Units& out, const char* text, std::size_t size, Utf8Form 
   }
 }
 
+namespace detail {
+
+// The code point that the surrogate at `i` starts, for the Standard form (moved past it): a pair
+// joined, an unpaired surrogate `unpaired`.
+template <typename Unit>
+char32_t surrogateCode(const Unit* units, std::size_t count, std::size_t& i, char32_t unpaired) {
+  const char32_t u = units[i++];
+  if (isHighSurrogate(u) && i < count && isLowSurrogate(units[i]))
+    return 0x10000 + ((u - 0xD800) << 10) + (static_cast<char32_t>(units[i++]) - 0xDC00);
+  return unpaired;
+}
+
+}  // namespace detail
+
 // The UTF-8 of `count` 16-bit units (char16_t, or an unsigned 16-bit type), in the Standard or the
 // Modified form. Standard joins a surrogate pair into one code point and writes
 // `unpairedSurrogate` for a surrogate without its partner; Modified writes every unit by itself
-// and U+0000 as C0 80.
+// and U+0000 as C0 80. The bytes are counted first and the text made at its size: a long text
+// takes no more memory than its own.
 template <typename Unit>
 std::string utf16ToUtf8(const Unit* units, std::size_t count, Utf8Form form,
                         char32_t unpairedSurrogate = kReplacementCharacter) {
-  std::string out;
-  out.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
+  static_assert(sizeof(Unit) == 2, "16-bit units");
+  const bool modified = form == Utf8Form::Modified;
+  // Most text is ASCII: in the Standard form, four units at a time.
+  const auto fourAscii = [modified, units, count](std::size_t i) {
+    std::uint64_t four;
+    if (modified || i + 4 > count) return false;
+    std::memcpy(&four, units + i, sizeof four);
+    return (four & 0xFF80FF80FF80FF80ull) == 0;
+  };
+  // Each unit by its value (U+0000 takes two bytes in the Modified form); surrogates of the
+  // Standard form, which may pair, are counted again one by one.
+  std::size_t size = count;
+  bool surrogates = false;
+  for (std::size_t i = 0; i < count;) {
+    if (fourAscii(i)) {
+      i += 4;
+      continue;
+    }
+    const char32_t u = units[i++];
+    size += (u >= 0x80) + (u >= 0x800) + (modified && u == 0);
+    surrogates = surrogates || (!modified && isSurrogate(u));
+  }
+  if (surrogates) {
+    size = 0;
+    for (std::size_t i = 0; i < count;) {
+      const char32_t u = units[i];
+      size +=
+          isSurrogate(u) ? utf8Length(detail::surrogateCode(units, count, i, unpairedSurrogate)) : (++i, utf8Length(u));
+    }
+  }
+  std::string out(size, '\0');
+  char* p = &out[0];
+  for (std::size_t i = 0; i < count;) {
+    if (fourAscii(i)) {
+      for (std::size_t k = 0; k < 4; ++k) *p++ = static_cast<char>(units[i++]);
+      continue;
+    }
     const char32_t u = units[i];
-    if (u < 0x80 && (u != 0 || form != Utf8Form::Modified)) {
-      out.push_back(static_cast<char>(u));
-    } else if (form == Utf8Form::Modified) {
-      if (u == 0) {
-        out.push_back(static_cast<char>(0xC0));
-        out.push_back(static_cast<char>(0x80));
-      } else {
-        appendUtf8(out, u);
-      }
-    } else if (isHighSurrogate(u) && i + 1 < count && isLowSurrogate(units[i + 1])) {
-      appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (static_cast<char32_t>(units[i + 1]) - 0xDC00));
+    if (modified && u == 0) {
+      *p++ = static_cast<char>(0xC0);
+      *p++ = static_cast<char>(0x80);
+      ++i;
+    } else if (modified || !isSurrogate(u)) {
+      p = putUtf8(p, u);
       ++i;
     } else {
-      appendUtf8(out, isSurrogate(u) ? unpairedSurrogate : u);
+      p = putUtf8(p, detail::surrogateCode(units, count, i, unpairedSurrogate));
     }
   }
   return out;

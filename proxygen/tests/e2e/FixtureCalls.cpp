@@ -311,12 +311,23 @@ void exceptions() {
   const std::string abstractBase = e2e::thrownMessage([] { fixtures::BaseJNIProxy base; });
   CHECK_TRUE(e2e::contains(abstractBase, "InstantiationException"));
 
-  // Once the VM has ended, a call says so, naming the member called.
+  // Once the VM has ended, a call says so, naming the member called; so does every constructor,
+  // naming the proxy.
+  const jobject gone = thrower;  // a reference of the VM that ends: never used again
   jni_helpers::JVM::unload();
   CHECK_EQ(e2e::thrownMessage([&] { thrower.fail(); }),
            std::string("CPP_Java_Bridge::fixtures::ThrowerJNIProxy::fail:\nEnvironment not initialized"));
   CHECK_EQ(e2e::thrownMessage([] { fixtures::ThrowerJNIProxy::checkedDouble(1); }),
            std::string("CPP_Java_Bridge::fixtures::ThrowerJNIProxy::checkedDouble:\nEnvironment not initialized"));
+  const std::string constructed = "fixtures::ThrowerJNIProxy:\nEnvironment not initialized";
+  CHECK_EQ(e2e::thrownMessage([&] { fixtures::ThrowerJNIProxy held(gone); }), constructed);
+  CHECK_EQ(e2e::thrownMessage([&] { fixtures::ThrowerJNIProxy held(static_cast<const JObject_t&>(thrower)); }),
+           constructed);
+  CHECK_EQ(e2e::thrownMessage([&] { fixtures::ThrowerJNIProxy copy(thrower); }), constructed);
+  CHECK_EQ(e2e::thrownMessage([] { fixtures::ThrowerJNIProxy made; }),
+           std::string("CPP_Java_Bridge::fixtures::ThrowerJNIProxy::ThrowerJNIProxy:\nEnvironment not initialized"));
+  CHECK_EQ(e2e::thrownMessage([&] { fixtures::NamedJNIProxy held(gone); }),
+           std::string("fixtures::NamedJNIProxy:\nEnvironment not initialized"));
 }
 
 // Inheritance over two levels, interfaces, nested classes.
