@@ -26,10 +26,11 @@ const int kShowDefault = 10;
 int WinMain(HINSTANCE /*instance*/, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int /*show*/) {
   // The registry file is read once and written once for the whole run, not at every value: a
   // machine with many JDK versions registered is served in time that grows with their number.
-  const bool batched = registry::beginBatch() == ERROR_SUCCESS;
-  RegisterJdkRuntimes(kIbmRuntimeKey, kIbmKitKey, kIbmMirrorKey);
-  RegisterJdkRuntimes(kJavaSoftRuntimeKey, kJavaSoftKitKey, kJavaSoftMirrorKey);
-  if (batched) registry::endBatch();
+  {
+    const registry::ScopedBatch batch;
+    RegisterJdkRuntimes(kIbmRuntimeKey, kIbmKitKey, kIbmMirrorKey);
+    RegisterJdkRuntimes(kJavaSoftRuntimeKey, kJavaSoftKitKey, kJavaSoftMirrorKey);
+  }
 
   static const char environment[] = "Environment";
   DWORD result = 0;

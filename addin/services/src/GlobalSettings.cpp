@@ -158,8 +158,9 @@ void saveChanges(IXMLDOMDocument* document, const std::string& path, Settings& s
   if (path.empty()) com::raiseError(E_INVALIDARG, "The installation folder (KAVRINVC6) is not set");
   win32::FileLock lock;
   if (const int err = lock.lock(path)) {
-    com::raiseError(E_FAIL, "Cannot lock the global settings file " + path + " (" + path +
-                                ".lock): " + win32::fileFailureText(path + ".lock", err));
+    const std::string lockPath = win32::FileLock::lockFilePath(path);
+    com::raiseError(E_FAIL, "Cannot lock the global settings file " + path + " (" + lockPath +
+                                "): " + win32::fileFailureText(lockPath, err));
   }
   const Settings now{current, extra, added};
   Settings file;

@@ -162,6 +162,8 @@ void scanVendor(const char* label, const char* runtimeKey, const char* kitKey, c
 }  // namespace
 
 void mirrorJdkRegistrations(const std::string& runtimeKey, const std::string& kitKey, const std::string& mirrorKey) {
+  // One reading and one save of the registry file for all the vendor's versions.
+  const registry::ScopedBatch batch;
   Key runtime;
   Key kit;
   Key mirror;

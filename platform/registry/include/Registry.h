@@ -107,6 +107,19 @@ std::string errorText(LONG rc);
 // ERROR_INVALID_FUNCTION when no batch is open.
 LONG beginBatch();
 LONG endBatch();
+// A batch for the life of a scope, where one could be begun (else the calls go one by one).
+class ScopedBatch {
+ public:
+  ScopedBatch() : begun_(beginBatch() == ERROR_SUCCESS) {}
+  ~ScopedBatch() {
+    if (begun_) endBatch();
+  }
+  ScopedBatch(const ScopedBatch&) = delete;
+  ScopedBatch& operator=(const ScopedBatch&) = delete;
+
+ private:
+  bool begun_;
+};
 
 // Applies a .reg file (as `reg import` does) in one step: all of it or, on an error, nothing.
 // A malformed file gives ERROR_INVALID_DATA with the reason in lastFileError().

@@ -192,7 +192,7 @@ class Store {
     if (batch_ != nullptr) return ERROR_SUCCESS;  // read, under the lock, when the batch began
     if (forWrite) {
       if (!makeParentDirs(path_)) return fileFailure("cannot create the folder of", errno);
-      if (const int err = lock_.lock(path_)) return fileFailure("cannot lock", err);
+      if (const int err = lock_.lock(path_)) return lockFailure(err);
     }
     std::string text;
     const int err = win32::readWholeFile(path_, kMaxFileSize, text);
@@ -226,6 +226,13 @@ class Store {
     // A file that is no regular file, or too large to be one, cannot be used: as a folder there.
     const DWORD code = err == EINVAL || err == EFBIG ? ERROR_ACCESS_DENIED : win32::errorFromErrno(err);
     return static_cast<LONG>(code == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : code);
+  }
+
+  LONG lockFailure(int err) {
+    const std::string lockPath = win32::FileLock::lockFilePath(path_);
+    gLastFileError =
+        "cannot lock registry file " + path_ + " (" + lockPath + "): " + win32::fileFailureText(lockPath, err);
+    return static_cast<LONG>(err == EINVAL || err == EISDIR ? ERROR_ACCESS_DENIED : win32::errorFromErrno(err));
   }
 
   std::string path_;

@@ -239,6 +239,18 @@ TEST_F(RegTool, FailuresExitWithOneAndAMessage) {
   refused("it is a FIFO");
   EXPECT_TRUE(lstat(file().c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
   std::remove(file().c_str());
+  // Nor is a FIFO in the place of its lock file, which a change opens first.
+  const std::string lockFile = file() + ".lock";
+  std::remove(lockFile.c_str());
+  ASSERT_EQ(mkfifo(lockFile.c_str(), 0600), 0);
+  const RunResult locked = reg({"add", "HKCU\\Y", "/v", "a", "/d", "b"});
+  EXPECT_EQ(locked.exitCode, 1);
+  EXPECT_NE(locked.err.find("cannot lock registry file " + file() + " (" + lockFile + "): it is a FIFO"),
+            std::string::npos)
+      << locked.err;
+  EXPECT_TRUE(lstat(lockFile.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  std::remove(lockFile.c_str());
+  std::remove(file().c_str());
   const std::string device = scratch() + "/zero";
   if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 5)) != 0) return;  // no device nodes here
   ASSERT_EQ(symlink(device.c_str(), file().c_str()), 0);

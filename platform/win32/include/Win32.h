@@ -247,8 +247,11 @@ class FileLock {
   FileLock& operator=(const FileLock&) = delete;
 
   // Waits while another holds the lock of `path`, then holds it: 0, or the errno value of the
-  // failure (the lock file cannot be made, say), in which case nothing is held.
+  // failure (the lock file cannot be made, say; EISDIR or EINVAL when something that is no regular
+  // file has its name), in which case nothing is held.
   int lock(const std::string& path);
+  // The lock file of `path`, which messages of a failed lock name.
+  static std::string lockFilePath(const std::string& path);
   void unlock();
   bool held() const { return fd_ >= 0; }
 

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,11 +12,21 @@ namespace win32 {
 
 FileLock::~FileLock() { unlock(); }
 
+std::string FileLock::lockFilePath(const std::string& path) { return path + ".lock"; }
+
 int FileLock::lock(const std::string& path) {
   unlock();
-  const std::string lockPath = path + ".lock";
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  const std::string lockPath = lockFilePath(path);
+  // Only a regular file (or a new one) is a lock: a FIFO or a device in its place is neither opened
+  // (which could wait, or already do something) nor taken as one.
+  struct stat st {};
+  if (stat(lockPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return errno;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return EINVAL;
+  }
   while (flock(fd, LOCK_EX) != 0) {
     if (errno != EINTR) {
       const int err = errno;
