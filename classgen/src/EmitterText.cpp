@@ -9,6 +9,7 @@
 #include "CppNames.h"
 #include "GenerationLog.h"
 #include "ProxyGenerator.h"
+#include "StringHelpers.h"
 #include "TypeMapping.h"
 
 #include <antlr/ANTLRException.hpp>

@@ -27,7 +27,6 @@
 // type (covariant overrides), so the class's own override is the one kept.
 #pragma once
 
-#include "ArchiveListing.h"
 #include "ClassInfoReceiver.h"
 #include "GeneratedFile.h"
 #include "MemberRecords.h"
@@ -319,8 +318,6 @@ void genBanner(std::ostream& out);
 // delegator header. False, with "FAILED TO WRITE:" lines in the directory's log for each file
 // that cannot be opened, when either cannot be opened; neither file is then kept.
 bool genDefProxies(std::string directory, bool includeStdafx);
-
-// listArchiveClasses: ArchiveListing.h.
 
 // --- Global filter switches and name prefixes ------------------------------------------------
 // Process-wide, false at start: the members of proxyOptions (ProxyOptions.h) under their own

@@ -6,6 +6,7 @@
 #include "GenerationFiles.h"
 #include "GenerationLog.h"
 #include "JavaTypes.h"
+#include "StringHelpers.h"
 #include "TypeMapping.h"
 
 #include <antlr/ANTLRException.hpp>
