@@ -4,6 +4,7 @@
 // class file and write the two C++ files. Reports interfaces and classes per second; the class
 // files are read and parsed once (the repository's cache keeps them), as in a generation run over
 // many classes. Beside each, the anchor of the same run: the creation of the same files alone.
+#include "ArchiveListing.h"
 #include "ClassBuilderBase.h"
 #include "ClassFileTokenTypes.hpp"
 #include "ClassRepository.h"

@@ -46,7 +46,6 @@ class ByteCodeGenerator {
 
   // The steps of buildCodeAttribute, for callers that assemble a body themselves.
   void setTarget(const EntryHandle& targetRef, const MemberHandle& peerField);
-  void setPool(const PoolHandle& pool) { m_pool = pool; }
   void emitForwardingBody();
   // Loads local `index` of the type letter ("A" for references); returns index + 1 for D and
   // J, else index.
@@ -85,7 +84,6 @@ class ByteCodeGenerator {
   uint16_t getMaxStack() const { return m_maxStack; }
   uint16_t getMaxLocals() const { return m_maxLocals; }
   uint16_t getDepth() const { return m_depth; }
-  uint16_t getCodeLength() const { return m_codeLength; }
 
  private:
   // The descriptor of the member that the reference at `index` of the pool names.

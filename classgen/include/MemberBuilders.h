@@ -107,7 +107,6 @@ class MethodInfoBuilder : public MemberBuilder {
                const MemberHandle& peerField);
 
   EntryHandle getSourceDescriptor() const { return sourceDescriptor; }
-  uint16_t getSourceDescriptorIndex() const { return sourceDescriptorIndex; }
   bool hasCode() const { return static_cast<bool>(codeAttribute); }
 
  private:

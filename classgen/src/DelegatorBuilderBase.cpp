@@ -3,6 +3,7 @@
 
 #include "ClassFileTokenTypes.hpp"
 #include "ProxyGenerator.h"
+#include "StringHelpers.h"
 #include "TypeMapping.h"
 
 #include <algorithm>

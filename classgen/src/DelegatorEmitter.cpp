@@ -7,6 +7,7 @@
 #include "CppNames.h"
 #include "DelegatorBuilder.hpp"
 #include "EmitterText.h"
+#include "GeneratedClassSets.h"
 #include "GenerationLog.h"
 #include "ProxyGenerator.h"
 #include "TypeMapping.h"

@@ -9,6 +9,7 @@
 #include "CppNames.h"
 #include "GenerationLog.h"
 #include "ProxyGenerator.h"
+#include "StringHelpers.h"
 #include "TypeMapping.h"
 
 #include <antlr/ANTLRException.hpp>
@@ -442,15 +443,8 @@ bool writeClassFiles(ProxyGenerator& generator, const std::string& directory, bo
   if (!generator.openOutputFiles(directory, kind.suffix)) return false;
 
   const std::string& className = generator.m_javaClassName;
-  ClassRepository repository;
-  const antlr::RefAST tree = repository.loadClass(className, std::string());
-  generator.m_bClassMissing = !tree;
-  generator.m_strLoadProblem = repository.getLoadProblem();
-  if (tree) {
-    std::memcpy(generator.m_version, repository.getVersion(), sizeof generator.m_version);
-    generator.m_bIsInterface = repository.isInterface();
-    generator.m_bHasNativeMethods = repository.hasNativeMethods();
-  }
+  const antlr::RefAST tree =
+      generator.loadTree(className, std::string(), ProxyGenerator::kMissingFlag | ProxyGenerator::kNativeFlag);
   if (tree && kind.interfacesOnly && !generator.m_bIsInterface) {
     generator.closeOutputFiles();
     return false;

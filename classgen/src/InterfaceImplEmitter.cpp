@@ -7,6 +7,7 @@
 // any other returns the default value of its type.
 #include "ByteCodeGenerator.h"
 #include "EmitterText.h"
+#include "GeneratedClassSets.h"
 #include "InterfaceImplBuilder.hpp"
 #include "ProxyGenerator.h"
 #include "TypeMapping.h"

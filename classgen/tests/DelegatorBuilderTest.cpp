@@ -6,8 +6,9 @@
 // and constructed by the VM; and the texts of the two files.
 #include "ClassgenTestSupport.h"
 #include "DelegatorBuilder.hpp"
-#include "GenerationLog.h"
+#include "GeneratedClassSets.h"
 #include "ProxyGenerator.h"
+#include "StringHelpers.h"
 #include "TestSupport.h"
 #include "TypeMapping.h"
 

@@ -4,7 +4,7 @@
 // missing super-interfaces; inputs that are no interface; and how the file writer reports
 // failures.
 #include "ClassgenTestSupport.h"
-#include "GenerationLog.h"
+#include "GeneratedClassSets.h"
 #include "InterfaceImplBuilder.hpp"
 #include "ProxyGenerator.h"
 #include "TestSupport.h"

@@ -2,6 +2,7 @@
 // of its java.base module.
 #pragma once
 
+#include "ArchiveListing.h"
 #include "ClassRepository.h"
 #include "JavaTypes.h"
 #include "ProxyGenerator.h"

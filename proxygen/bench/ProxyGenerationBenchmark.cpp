@@ -6,7 +6,6 @@
 // generation into a project does: a file system slows down the creation of files in place of ones
 // deleted moments before, which a loop of runs over one folder would measure instead.
 #include "JavaBaseClasses.h"
-#include "TypeMapping.h"
 
 #include <benchmark/benchmark.h>
 

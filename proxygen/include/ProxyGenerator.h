@@ -27,7 +27,6 @@
 // type (covariant overrides), so the class's own override is the one kept.
 #pragma once
 
-#include "ArchiveListing.h"
 #include "ClassInfoReceiver.h"
 #include "GeneratedFile.h"
 #include "MemberRecords.h"
@@ -41,6 +40,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+class ClassRepository;
 
 // Member display line to the member's record (the wizard's member lists).
 typedef std::map<std::string, MethodDescriptor> MethodLineMap;
@@ -62,6 +63,19 @@ class ProxyGenerator : public ClassInfoReceiver {
   // The same for a single .class file given by its path (m_bClassMissing and m_version stay).
   // When the file cannot be used the generator keeps its state.
   ProxyGenerator& loadClassFile(std::string path);
+
+  // What a load copies from the repository into the generator besides m_strLoadProblem and, when
+  // the class is found, m_version and m_bIsInterface.
+  enum LoadFacts : unsigned {
+    kMissingFlag = 1,    // m_bClassMissing
+    kNativeFlag = 2,     // m_bHasNativeMethods
+    kNameAndModule = 4,  // the dotted name the class file gives (m_javaClassName) and m_classPath
+    kVersion = 8,        // m_version (every load of a class by its name copies it)
+  };
+  // Loads a class by its name through a repository of its own and copies the facts asked for:
+  // the one load of the generator's loaders, walkers and class builders. The class-file tree, or
+  // null when no module holds the class or its class file cannot be read.
+  antlr::RefAST loadTree(const std::string& javaClassName, const std::string& modulePath, unsigned facts);
 
   // Loads the class (className, when not empty, replaces the generator's) and walks it under
   // the member filter, filling the member sets. Load and walk errors are dropped; the sets keep
@@ -292,6 +306,8 @@ class ProxyGenerator : public ClassInfoReceiver {
   bool isSelectedOut(const std::string& key) const;
   // Loads m_javaClassName and walks it; false when there is no tree.
   bool loadAndWalk(bool takeNativeFlag);
+  // Copies the facts (LoadFacts) of the class the repository loaded last.
+  void takeFacts(const ClassRepository& repository, unsigned facts);
 };
 
 // The comment box at the top of every generated file, followed by an empty line.
@@ -302,8 +318,6 @@ void genBanner(std::ostream& out);
 // delegator header. False, with "FAILED TO WRITE:" lines in the directory's log for each file
 // that cannot be opened, when either cannot be opened; neither file is then kept.
 bool genDefProxies(std::string directory, bool includeStdafx);
-
-// listArchiveClasses: ArchiveListing.h.
 
 // --- Global filter switches and name prefixes ------------------------------------------------
 // Process-wide, false at start: the members of proxyOptions (ProxyOptions.h) under their own

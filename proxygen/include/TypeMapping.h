@@ -7,9 +7,7 @@
 // generated project shows it.
 #pragma once
 
-#include "GeneratedClassSets.h"
 #include "ProxyOptions.h"
-#include "StringHelpers.h"
 
 #include <functional>
 #include <map>

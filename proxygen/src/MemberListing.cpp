@@ -1,8 +1,8 @@
 // The member lists of the wizard's views: one Java-like line per member.
-#include "JavaTypes.h"
 #include "ProxyGenerator.h"
 
 #include "GeneratedText.h"
+#include "StringHelpers.h"
 #include "TypeMapping.h"
 
 #include <cmath>

@@ -1,6 +1,7 @@
 // genProxy: the proxy header and source of one class.
 #include "ProxyGenerator.h"
 
+#include "GeneratedClassSets.h"
 #include "GenerationLog.h"
 #include "TypeMapping.h"
 

@@ -6,6 +6,7 @@
 #include "GenerationFiles.h"
 #include "GenerationLog.h"
 #include "JavaTypes.h"
+#include "StringHelpers.h"
 #include "TypeMapping.h"
 
 #include <antlr/ANTLRException.hpp>
@@ -70,35 +71,34 @@ ProxyGenerator::~ProxyGenerator() {
 
 // --- Loading ------------------------------------------------------------------------------------
 
-namespace {
-
-// What the generator keeps of a class the repository loaded: its dotted name, its kind, the
-// module it came from and whether it has native methods.
-void takeLoadedClass(ProxyGenerator& generator, const ClassRepository& repository) {
-  generator.m_javaClassName = replaceChar(repository.getClassName(), '/', '.');
-  generator.m_bIsInterface = repository.isInterface();
-  generator.m_classPath = repository.getModulePath();
-  generator.m_bHasNativeMethods = repository.hasNativeMethods();
+void ProxyGenerator::takeFacts(const ClassRepository& repository, unsigned facts) {
+  if (facts & kVersion) std::copy(repository.getVersion(), repository.getVersion() + 4, m_version);
+  if (facts & kNameAndModule) {
+    m_javaClassName = replaceChar(repository.getClassName(), '/', '.');
+    m_classPath = repository.getModulePath();
+  }
+  m_bIsInterface = repository.isInterface();
+  if (facts & kNativeFlag) m_bHasNativeMethods = repository.hasNativeMethods();
 }
 
-}  // namespace
-
-ProxyGenerator& ProxyGenerator::loadClass(std::string javaClassName, std::string modulePath) {
+antlr::RefAST ProxyGenerator::loadTree(const std::string& javaClassName, const std::string& modulePath,
+                                       unsigned facts) {
   ClassRepository repository;
   antlr::RefAST tree = repository.loadClass(javaClassName, modulePath);
-  m_bClassMissing = !tree;
+  if (facts & kMissingFlag) m_bClassMissing = !tree;
   m_strLoadProblem = repository.getLoadProblem();
-  if (tree) {
-    std::copy(repository.getVersion(), repository.getVersion() + 4, m_version);
-    takeLoadedClass(*this, repository);
-  }
+  if (tree) takeFacts(repository, facts | kVersion);
+  return tree;
+}
+
+ProxyGenerator& ProxyGenerator::loadClass(std::string javaClassName, std::string modulePath) {
+  loadTree(javaClassName, modulePath, kMissingFlag | kNativeFlag | kNameAndModule);
   return *this;
 }
 
 ProxyGenerator& ProxyGenerator::loadClassFile(std::string path) {
   ClassRepository repository;
-  antlr::RefAST tree = repository.loadClassFile(path);
-  if (tree) takeLoadedClass(*this, repository);
+  if (repository.loadClassFile(path)) takeFacts(repository, kNativeFlag | kNameAndModule);
   return *this;
 }
 
@@ -113,13 +113,8 @@ bool ProxyGenerator::walkClass() { return loadAndWalk(false); }
 bool ProxyGenerator::loadAndWalk(bool takeNativeFlag) {
   m_strWalkProblem.clear();
   m_walkProblems.clear();
-  ClassRepository repository;
-  antlr::RefAST tree = repository.loadClass(m_javaClassName, std::string());
-  m_strLoadProblem = repository.getLoadProblem();
+  antlr::RefAST tree = loadTree(m_javaClassName, std::string(), takeNativeFlag ? kNativeFlag : 0u);
   if (!tree) return false;
-  std::copy(repository.getVersion(), repository.getVersion() + 4, m_version);
-  m_bIsInterface = repository.isInterface();
-  if (takeNativeFlag) m_bHasNativeMethods = repository.hasNativeMethods();
 
   antlr::ASTFactory factory;
   ClassInfoWalker walker(this, 0);

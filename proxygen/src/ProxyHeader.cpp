@@ -8,6 +8,7 @@
 #include "CppNames.h"
 #include "GeneratedText.h"
 #include "JavaTypes.h"
+#include "StringHelpers.h"
 #include "TypeMapping.h"
 
 #include <cstring>

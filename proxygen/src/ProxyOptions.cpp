@@ -3,7 +3,6 @@
 #include "ProxyOptions.h"
 
 #include "ProxyGenerator.h"
-#include "TypeMapping.h"
 
 ProxyOptions proxyOptions;
 

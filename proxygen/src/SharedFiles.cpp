@@ -1,11 +1,12 @@
 // The banner of every generated file, and the shared files "defproxies.h" and "defproxies.cpp":
 // one default proxy class per Java class that generated code names as a type, and the includes
 // of every proxy, implementation and delegator header written.
-#include "CppNames.h"
+#include "GeneratedClassSets.h"
 #include "GeneratedText.h"
 #include "GenerationFiles.h"
 #include "GenerationLog.h"
 #include "ProxyGenerator.h"
+#include "StringHelpers.h"
 #include "TypeMapping.h"
 
 #include <set>

@@ -1,9 +1,11 @@
 #include "TypeMapping.h"
 
 #include "CppNames.h"
+#include "GeneratedClassSets.h"
 #include "GeneratedText.h"
 #include "GenerationFiles.h"
 #include "JavaTypes.h"
+#include "StringHelpers.h"
 #include "Utf8.h"
 
 #include <algorithm>

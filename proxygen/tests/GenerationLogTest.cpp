@@ -1,5 +1,7 @@
 // The generation log, the output files of a writer, walking a class that cannot be loaded, and the
 // class entries of archives.
+#include "ArchiveListing.h"
+#include "GeneratedClassSets.h"
 #include "GenerationFiles.h"
 #include "GenerationLog.h"
 #include "HostileClasses.h"

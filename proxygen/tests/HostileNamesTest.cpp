@@ -4,6 +4,7 @@
 // the code as it stands.
 #include "HostileClasses.h"
 #include "ProxygenTestSupport.h"
+#include "StringHelpers.h"
 #include "TestPaths.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,10 @@
 // The text of generated proxies: unique names, the sections of the header and the source, and
 // the native skeletons, read from files that genProxy writes for the fixture classes.
 #include "ExportNames.h"
+#include "GeneratedClassSets.h"
 #include "GenerationLog.h"
 #include "ProxygenTestSupport.h"
+#include "StringHelpers.h"
 
 #include <gtest/gtest.h>
 

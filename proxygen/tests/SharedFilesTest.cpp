@@ -1,5 +1,6 @@
 // The banner and the shared files "defproxies.h" and "defproxies.cpp", and the proxy driver that
 // writes them after a run over named classes.
+#include "GeneratedClassSets.h"
 #include "GenerationLog.h"
 #include "ProxygenTestSupport.h"
 

@@ -1,5 +1,6 @@
 // Java-to-JNI and C++ type mapping: every descriptor form, arrays of every dimension, malformed
 // descriptors, substitutions and the classes recorded for the shared proxy files.
+#include "GeneratedClassSets.h"
 #include "ProxygenTestSupport.h"
 #include "TypeMapping.h"
 

@@ -52,7 +52,6 @@
 #pragma once
 
 #include "ClassBytesInput.h"
-#include "ClassFileLexerBase.h"
 #include "ClassFileTokenTypes.hpp"
 #include "LazyCodeAST.h"
 #include "ValueAST.h"

@@ -92,7 +92,6 @@ class ConstValue {
   uint8_t getKind() const { return m_nKind; }
 
   const std::string& getString() const { return m_strValue; }
-  const std::u16string& getWString() const { return m_wstrValue; }
   int32_t getInt() const;
   float getFloat() const;
   int64_t getLong() const;

@@ -1,9 +1,9 @@
 #include "ClassFileParserBase.h"
 
+#include "ClassFileLexerBase.h"
 #include "ClassParseHost.h"
 #include "NodeArena.h"
 #include "NodePool.h"
-#include "StringHelpers.h"
 
 #include <antlr/ANTLRException.hpp>
 #include <antlr/CommonAST.hpp>

@@ -2,7 +2,6 @@
 // reads outside its data, recurses without bound or allocates what the input only claims.
 #include "ClassCorpus.h"
 #include "ReaderTestSupport.h"
-#include "TreeShape.h"
 
 #include <antlr/ASTFactory.hpp>
 #include <gtest/gtest.h>

@@ -5,7 +5,6 @@
 #include "ClassBytesInput.h"
 #include "ClassFileParser.hpp"
 #include "ClassFileParsing.h"
-#include "ValueAST.h"
 
 #include <unzip.h>
 

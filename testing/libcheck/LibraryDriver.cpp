@@ -17,15 +17,17 @@
 // dotted names of the classes it generated, one a line, to DIR/classes.txt. A class that is not
 // written is logged as "Cannot process Bytecode: " in DIR/KAVRIN.LOG (the writers log why).
 // Exit status: 0 when everything was written, 1 when the log got a line, 2 on a usage error.
+#include "ArchiveListing.h"
 #include "ClassBuilderBase.h"
 #include "ClassFileTokenTypes.hpp"
 #include "ClassRepository.h"
+#include "GeneratedClassSets.h"
 #include "GenerationFiles.h"
 #include "GenerationLog.h"
 #include "GenerationSetup.h"
 #include "JavaTypes.h"
 #include "ProxyGenerator.h"
-#include "TypeMapping.h"
+#include "StringHelpers.h"
 #include "ValueAST.h"
 
 #include <unzip.h>

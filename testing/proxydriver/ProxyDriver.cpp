@@ -20,7 +20,6 @@
 // that cannot be loaded as "MISSING SUPER TYPE: ", in DIR/KAVRIN.LOG. CLASSPATH is not read.
 // Exit status: 0 when everything was written whole, 1 when a class or shared file failed or a
 // proxy lacks inherited members, 2 on a usage error.
-#include "ClassRepository.h"
 #include "GenerationFiles.h"
 #include "GenerationLog.h"
 #include "GenerationSetup.h"

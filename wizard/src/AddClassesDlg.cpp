@@ -1,7 +1,7 @@
 #include "AddClassesDlg.h"
 
+#include "ArchiveListing.h"
 #include "PageSupport.h"
-#include "ProxyGenerator.h"
 #include "StringHelpers.h"
 #include "UiResources.h"
 

@@ -3,7 +3,6 @@
 #include "ClassList.h"
 #include "PageSupport.h"
 #include "ProxyGenerator.h"
-#include "UiResources.h"
 
 using wizardpages::ClassListPane;
 using wizardpages::MemberViewPane;

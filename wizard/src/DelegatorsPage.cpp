@@ -1,7 +1,6 @@
 #include "DelegatorsPage.h"
 
 #include "PageSupport.h"
-#include "UiResources.h"
 
 void registerDelegatorsPageTemplate() {
   wizardpages::RegisterPageTemplate(

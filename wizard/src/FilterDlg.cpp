@@ -1,7 +1,6 @@
 #include "FilterDlg.h"
 
 #include "PageSupport.h"
-#include "UiResources.h"
 
 void registerFilterDialogTemplate() {
   wizardpages::RegisterPageTemplate(

@@ -1,7 +1,6 @@
 #include "InterfacesPage.h"
 
 #include "PageSupport.h"
-#include "UiResources.h"
 
 void registerInterfacesPageTemplate() {
   wizardpages::RegisterPageTemplate(

@@ -6,8 +6,6 @@
 #include "PercentBar.h"
 #include "ProxyGenerator.h"
 #include "StringHelpers.h"
-#include "UiResources.h"
-#include "WizardControls.h"
 
 #include <vector>
 

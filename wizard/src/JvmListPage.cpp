@@ -5,7 +5,6 @@
 #include "JvmDlg.h"
 #include "PageSupport.h"
 #include "PercentBar.h"
-#include "UiResources.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "MemberView.h"
 #include "PageSupport.h"
 #include "ProxyGenerator.h"
-#include "UiResources.h"
 
 #include <set>
 

@@ -4,8 +4,6 @@
 #include "PageSupport.h"
 #include "PercentBar.h"
 #include "ProxyGenerator.h"
-#include "UiResources.h"
-#include "WizardControls.h"
 
 #include <strings.h>
 

@@ -2,7 +2,6 @@
 
 #include "PageSupport.h"
 #include "ProxyGenerator.h"
-#include "UiResources.h"
 
 #include <algorithm>
 

@@ -1,7 +1,6 @@
 // The "Select Classes" page and the "Add Java Classes" dialog: picking classes from a project
 // archive or from the current JVM's archives, the job that loads each new class once, and
 // removing classes, as a user drives them.
-#include "AddClassesDlg.h"
 #include "ClassRepository.h"
 #include "GlobalSettings.h"
 #include "JniClassesPage.h"

@@ -1,6 +1,7 @@
 #include "GenerationRun.h"
 
 #include "ClassRepository.h"
+#include "GeneratedClassSets.h"
 #include "GenerationFiles.h"
 #include "GenerationLog.h"
 #include "ProxyGenerator.h"

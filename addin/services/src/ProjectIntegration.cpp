@@ -4,7 +4,6 @@
 #include "GenerationFiles.h"
 #include "GenerationLog.h"
 #include "GenerationRun.h"
-#include "StringHelpers.h"
 #include "TypeMapping.h"
 #include "Win32.h"
 

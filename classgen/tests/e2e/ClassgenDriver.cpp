@@ -8,7 +8,6 @@
 //
 // A class that is not written is logged as "Cannot process Bytecode: " in DIR/KAVRIN.LOG. Exit
 // status: 0 when every file pair was written, 1 otherwise, 2 on a usage error.
-#include "ClassRepository.h"
 #include "GenerationFiles.h"
 #include "GenerationLog.h"
 #include "GenerationSetup.h"

@@ -2,7 +2,7 @@
 //
 // A BSTR is one allocation: a 32-bit byte count, the 16-bit units, a zero unit. The pointer
 // handed out addresses the first unit.
-#include "ComServer.h"
+#include "Com.h"
 
 #include "Utf8.h"
 

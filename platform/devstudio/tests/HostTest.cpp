@@ -2,7 +2,6 @@
 // commands over a project, and what the host records.
 #include "DevStudioHost.h"
 #include "PlatformTestUtil.h"
-#include "Registry.h"
 #include "TestAddIn.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,6 @@
 // The dialogs a person answers at a live display when no script does: the message box, the
 // file dialog and the folder browser, made of the stand-in's own controls and drawn by the
 // same painter as every other dialog.
-#include "Display.h"
 #include "LiveDialogs.h"
 #include "Text.h"
 
