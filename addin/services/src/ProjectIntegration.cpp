@@ -7,7 +7,6 @@
 #include "TypeMapping.h"
 #include "Win32.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
@@ -156,8 +155,7 @@ void deleteOutputFile(const std::string& path) {
   // Only the name goes: the file's mode is not touched (a read-only bit cleared on a hard link
   // would be cleared for the file's other names, outside the project, too). A folder, a device or
   // a FIFO of the name is no output and stays.
-  struct stat st {};
-  if (lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) unlink(path.c_str());
+  if (win32::notAFile(path, false) == 0) unlink(path.c_str());
 }
 
 void deletePreviousOutputs(const std::string& directory, const BuildNames& lastBuild) {

@@ -184,8 +184,7 @@ bool ProjectLock::acquire(const std::string& projectPath, std::string& error) {
     return false;
   };
   for (int attempt = 0; attempt < 16; ++attempt) {
-    struct stat there {};
-    if (lstat(path.c_str(), &there) == 0 && !S_ISREG(there.st_mode) && !S_ISLNK(there.st_mode)) return notALockFile();
+    if (win32::notAFile(path, false) != 0) return notALockFile();
     const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) {
       const int err = errno;

@@ -514,10 +514,8 @@ bool runBuild(const BuildPlan& plan, std::ostream& log, std::string& error) {
     return false;
   }
   // The program replaces a file (or a link) of its name, never a device, a FIFO or a folder.
-  struct stat st {};
-  if (lstat(plan.program.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
-    error = "Cannot write " + plan.program + ": " +
-            win32::fileFailureText(plan.program, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+  if (const int refused = win32::notAFile(plan.program, false)) {
+    error = "Cannot write " + plan.program + ": " + win32::fileFailureText(plan.program, refused);
     unlink(linked.c_str());
     return false;
   }

@@ -220,19 +220,19 @@ class Store {
   }
 
  private:
-  LONG fileFailure(const char* what, int err) {
+  LONG fileFailure(const char* what, int err) { return failure(what, path_, err, kMaxFileSize); }
+
+  LONG lockFailure(int err) { return failure("cannot lock", win32::FileLock::lockFilePath(path_), err, 0); }
+
+  // Says what `err` was of `subject` (the registry file, or its lock file, which is then named as
+  // well) and gives the error code of the call.
+  LONG failure(const char* what, const std::string& subject, int err, uint64_t limit) {
+    const std::string aside = subject == path_ ? std::string() : " (" + subject + ")";
     gLastFileError =
-        std::string(what) + " registry file " + path_ + ": " + win32::fileFailureText(path_, err, kMaxFileSize);
+        std::string(what) + " registry file " + path_ + aside + ": " + win32::fileFailureText(subject, err, limit);
     // A file that is no regular file, or too large to be one, cannot be used: as a folder there.
     const DWORD code = err == EINVAL || err == EFBIG ? ERROR_ACCESS_DENIED : win32::errorFromErrno(err);
     return static_cast<LONG>(code == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : code);
-  }
-
-  LONG lockFailure(int err) {
-    const std::string lockPath = win32::FileLock::lockFilePath(path_);
-    gLastFileError =
-        "cannot lock registry file " + path_ + " (" + lockPath + "): " + win32::fileFailureText(lockPath, err);
-    return static_cast<LONG>(err == EINVAL || err == EISDIR ? ERROR_ACCESS_DENIED : win32::errorFromErrno(err));
   }
 
   std::string path_;

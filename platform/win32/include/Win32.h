@@ -322,6 +322,10 @@ int replaceFile(const std::string& path, TempName naming, const std::string& con
 // that is no regular file (EISDIR, EINVAL), which is not opened either. Failures injected for
 // saves of its name strike here too.
 int appendToFile(const std::string& path, const std::string& text);
+// What stands at `path` where only a file may: EISDIR for a folder, EINVAL for anything else that is
+// no regular file (a device, a FIFO, a socket), 0 for a regular file or nothing at all. With
+// `followLink` a symbolic link is judged by what it leads to, else it counts as a file (0).
+int notAFile(const std::string& path, bool followLink);
 // Opens for reading the regular file at `path` (a link is followed) of at most `limit` bytes: 0
 // and the descriptor in `fd`, or the errno value: EISDIR for a folder, EINVAL for anything else
 // that is no regular file (a FIFO, a device), which is never opened, so never waited on nor read

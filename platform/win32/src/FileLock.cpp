@@ -19,10 +19,10 @@ int FileLock::lock(const std::string& path) {
   const std::string lockPath = lockFilePath(path);
   // Only a regular file (or a new one) is a lock: a FIFO or a device in its place is neither opened
   // (which could wait, or already do something) nor taken as one.
-  struct stat st {};
-  if (stat(lockPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  if (const int err = notAFile(lockPath, true)) return err;
   const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
   if (fd < 0) return errno;
+  struct stat st {};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     return EINVAL;

@@ -189,6 +189,12 @@ int readable(const struct stat& st, uint64_t limit) {
 
 }  // namespace
 
+int notAFile(const std::string& path, bool followLink) {
+  struct stat st {};
+  if ((followLink ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) return 0;
+  return S_ISLNK(st.st_mode) ? 0 : refusal(st);
+}
+
 SaveBatch::SaveBatch() : previous_(gBatch) { gBatch = this; }
 
 SaveBatch::~SaveBatch() { gBatch = previous_; }
@@ -359,10 +365,12 @@ std::string fileFailureText(const std::string& path, int err, uint64_t limit) {
       const char* kind = stat(path.c_str(), &st) == 0 ? kindOf(st.st_mode) : "not a regular file";
       return target.empty() ? std::string("it is ") + kind : "it is a link to " + target + ", " + kind;
     }
-    case ELOOP:
+    case ELOOP: {
       // A link that a save or an append does not write through.
-      if (!linkTarget(path).empty()) return "it is a link to " + linkTarget(path);
+      const std::string target = linkTarget(path);
+      if (!target.empty()) return "it is a link to " + target;
       break;
+    }
     case EFBIG:
       return limit == 0 ? std::string("it is too large") : "it is larger than " + sizeText(limit);
     case ENOMEM:
