@@ -53,14 +53,15 @@ class ByteCodeGenerator {
   void emitGetField(const EntryHandle& fieldRef);
   void emitInvokeVirtual(uint16_t argSlots);
   void emitInvokeSpecial(uint16_t argSlots);
+  // The returns: ireturn (of a boolean, byte, char, short or int), lreturn, freturn, dreturn,
+  // areturn (of a reference, arrays included) and return (void); each takes its value off the
+  // stack. The body ends with the one its invoked method's result type asks for.
   void emitIReturn();
   void emitLReturn();
   void emitFReturn();
   void emitDReturn();
   void emitAReturn();
   void emitVoidReturn();
-  // The return of a value of the type (of nothing for void).
-  void emitReturn(const JavaType& type);
 
   void pushStack(uint16_t n);
   void popStack(uint16_t n);
@@ -86,6 +87,8 @@ class ByteCodeGenerator {
   uint16_t getDepth() const { return m_depth; }
 
  private:
+  // The return of a value of the type (of nothing for void).
+  void emitReturn(const JavaType& type);
   // The descriptor of the member that the reference at `index` of the pool names.
   std::string memberDescriptor(uint16_t index, const char* what) const;
 

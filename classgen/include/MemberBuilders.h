@@ -38,9 +38,6 @@ class MemberBuilder {
   // The member's METHOD_INFO or FIELD_INFO subtree.
   virtual antlr::RefAST build() = 0;
 
-  // Adds the node as the last child of the built tree; nothing before the first build.
-  void appendToTree(const antlr::RefAST& child);
-
   uint16_t getAccessFlags() const { return accessFlags; }
   void setAccessFlags(uint16_t flags) { accessFlags = flags; }
   uint16_t getNameIndex() const { return nameIndex; }
@@ -106,8 +103,9 @@ class MethodInfoBuilder : public MemberBuilder {
   void addCode(bool direct, const PoolHandle& pool, const EntryHandle& target, const EntryHandle& spare,
                const MemberHandle& peerField);
 
+  // The descriptor the native twin and a constructor's call of its super class's constructor
+  // are made of: the descriptor's entry in the pool the method was moved to (null before).
   EntryHandle getSourceDescriptor() const { return sourceDescriptor; }
-  bool hasCode() const { return static_cast<bool>(codeAttribute); }
 
  private:
   uint16_t sourceDescriptorIndex = 0;

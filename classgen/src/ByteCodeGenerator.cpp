@@ -217,14 +217,28 @@ void ByteCodeGenerator::emitForwardingBody() {
   // The invoked method's result.
   pushStack(result.empty() ? 0 : slotSize(result));
 
-  const JavaType* primitive = result.size() == 1 ? javaPrimitive(result[0]) : nullptr;
-  const TypeDescriptor reference = readFieldDescriptor(result, 0);
-  if (primitive)
-    emitReturn(*primitive);
-  else if (result.size() > 1 && reference.wellFormed && reference.text.size() == result.size())
-    emitReturn(kJavaReference);
-  else
-    throw ByteCodeException("bad return type in method descriptor \"" + descriptor + "\"");
+  if (result.size() == 1) {
+    switch (result[0]) {
+      case 'B':
+      case 'C':
+      case 'I':
+      case 'S':
+      case 'Z':
+        return emitIReturn();
+      case 'D':
+        return emitDReturn();
+      case 'F':
+        return emitFReturn();
+      case 'J':
+        return emitLReturn();
+      case 'V':
+        return emitVoidReturn();
+    }
+  } else if (result.size() > 1) {
+    const TypeDescriptor reference = readFieldDescriptor(result, 0);
+    if (reference.wellFormed && reference.text.size() == result.size()) return emitAReturn();
+  }
+  throw ByteCodeException("bad return type in method descriptor \"" + descriptor + "\"");
 }
 
 antlr::RefAST ByteCodeGenerator::buildCodeAttribute(const PoolHandle& pool, const EntryHandle& targetRef,

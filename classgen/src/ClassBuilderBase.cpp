@@ -853,7 +853,7 @@ void ClassBuilderBase::takeMethodsOver(Assembly& assembly, bool addDescriptorAga
 void ClassBuilderBase::assembleConstructor(Assembly& assembly, MethodInfoBuilder& method, bool reportConstructors) {
   // The super class's constructor of the same descriptor, with the same arguments.
   const EntryHandle nameAndType =
-      m_outputPool->append(EntryHandle::make<NameAndTypeEntry>(method.getName(), method.getDescriptor()));
+      m_outputPool->append(EntryHandle::make<NameAndTypeEntry>(method.getName(), method.getSourceDescriptor()));
   const EntryHandle superInit =
       m_outputPool->append(EntryHandle::make<MethodrefEntry>(assembly.superClass, nameAndType));
   method.addCode(true, m_outputPool, superInit, assembly.thisClass, m_peerField);

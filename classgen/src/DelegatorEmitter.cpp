@@ -93,7 +93,9 @@ bool buildDelegatorTexts(ProxyGenerator& generator, const antlr::RefAST& classTr
                          ClassTexts& texts) {
   // The Java class and its bytes.
   BuiltClass built;
-  if (!buildClass<DelegatorBuilder>(generator, classTree, generator.m_delegatedMethods, texts, built)) return false;
+  if (!buildClass<DelegatorBuilder>(generator, classTree, generator.m_delegatedMethods, texts, built,
+                                    &DelegatorBuilder::getDelegatorClassName))
+    return false;
   const std::string& bytes = built.bytes;
 
   const std::set<MethodDescriptor>& records = generator.m_delegatedMethods;

@@ -201,13 +201,14 @@ struct BuiltClass {
   std::string bytes;
 };
 
-// Runs a level-0 `Builder` for `generator` over the class's tree and writes the class it builds;
-// `records`, the generator's set that the builder reports the generated methods into, is emptied
-// first. The super types it could not find, and those that close a cycle, go to `texts`. False
-// when the class writer reports errors; builder exceptions pass.
+// Runs a level-0 `Builder` for `generator` over the class's tree and writes the class it builds,
+// whose name the builder's `className` gives; `records`, the generator's set that the builder
+// reports the generated methods into, is emptied first. The super types it could not find, and
+// those that close a cycle, go to `texts`. False when the class writer reports errors; builder
+// exceptions pass.
 template <class Builder>
 bool buildClass(ProxyGenerator& generator, const antlr::RefAST& tree, std::set<MethodDescriptor>& records,
-                ClassTexts& texts, BuiltClass& built) {
+                ClassTexts& texts, BuiltClass& built, std::string (Builder::*className)() const) {
   records.clear();
   antlr::ASTFactory factory;
   initializeFactory(factory);
@@ -216,7 +217,7 @@ bool buildClass(ProxyGenerator& generator, const antlr::RefAST& tree, std::set<M
   builder.classFile(tree);
   texts.missingTypes = builder.getMissingTypes();
   texts.cycleTypes = builder.getCycleTypes();
-  built.name = builder.getDerivedClassName();
+  built.name = (builder.*className)();
   return classBytes(builder.getAST(), factory, built.bytes);
 }
 

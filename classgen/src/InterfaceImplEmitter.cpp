@@ -61,7 +61,9 @@ bool buildImplTexts(ProxyGenerator& generator, const antlr::RefAST& interfaceTre
                     ClassTexts& texts) {
   // The Java class and its bytes.
   BuiltClass built;
-  if (!buildClass<InterfaceImplBuilder>(generator, interfaceTree, generator.m_methods, texts, built)) return false;
+  if (!buildClass<InterfaceImplBuilder>(generator, interfaceTree, generator.m_methods, texts, built,
+                                        &InterfaceImplBuilder::getImplClassName))
+    return false;
   const std::string& bytes = built.bytes;
 
   // Names.

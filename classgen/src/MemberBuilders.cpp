@@ -35,10 +35,6 @@ void MemberBuilder::updateIndices() {
   descriptorIndex = indexOf(descriptor);
 }
 
-void MemberBuilder::appendToTree(const antlr::RefAST& child) {
-  if (tree && child) tree->addChild(child);
-}
-
 antlr::RefAST MemberBuilder::makeTree(int infoType, int descriptorType, int attributesType) {
   const antlr::RefAST attributes = shortNode(attributesType, 0);
   tree = withChildren(antlr::RefAST(new StringAST(infoType, std::string())),

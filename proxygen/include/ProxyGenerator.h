@@ -205,7 +205,8 @@ class ProxyGenerator : public ClassInfoReceiver {
   void genAccessor(const FieldDescriptor& field);
   void genConstructors();
   void genConstructor(const MethodDescriptor& constructor);
-  // The method bodies, then the native stubs.
+  // The method bodies, then the native stubs. A static method's body is written by
+  // genStaticCall, a final method's by genNonvirtualCall, any other's by genVirtualCall.
   void genMethods();
   void genStaticCall(const MethodDescriptor& method);
   void genNonvirtualCall(const MethodDescriptor& method);

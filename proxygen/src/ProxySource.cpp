@@ -248,29 +248,20 @@ std::string ProxyGenerator::genFunctionCallParams(std::string descriptor) {
 
 namespace {
 
-enum class CallKind { Static, Nonvirtual, Virtual };
+// What the three method writers do differently: the static writer looks the ID up with the class
+// into a local clazz and calls CallStatic<K>Method(clazz, ...); the nonvirtual and virtual
+// writers keep the ID in the proxy and call CallNonvirtual<K>Method(*this, clazz, ...) and
+// Call<K>Method(*this, ...).
+struct MethodCall {
+  bool isStatic;
+  const char* function;  // the runtime's call without its result type: "CallStatic"
+  const char* target;    // what the call passes before the method ID: "clazz, "
+};
 
-}  // namespace
-
-static void writeMethodBody(ProxyGenerator& gen, const MethodDescriptor& method, CallKind kind, const std::string& q);
-
-void ProxyGenerator::genMethods() {
-  if (!m_pSource) return;
-  const std::string q = qualifiedProxyName();
-  for (const MethodDescriptor& method : m_methods) {
-    // A native method of the class with a skeleton gets its stub below; every other method,
-    // inherited natives included, gets a proxy body.
-    if (hasNativeSkeleton(method)) continue;
-    writeMethodBody(*this, method,
-                    method.isStatic()  ? CallKind::Static
-                    : method.isFinal() ? CallKind::Nonvirtual
-                                       : CallKind::Virtual,
-                    q);
-  }
-  genNativeStubs();
-}
-
-static void writeMethodBody(ProxyGenerator& gen, const MethodDescriptor& method, CallKind kind, const std::string& q) {
+// The body of a method of the proxy: its head, the ID lines, the call and the result.
+void writeMethodBody(ProxyGenerator& gen, const MethodDescriptor& method, const MethodCall& how) {
+  if (!gen.m_pSource) return;
+  const std::string q = gen.qualifiedProxyName();
   const std::string descriptor = method.getSignature();
   const std::string name = method.getName();
   const std::string id = gen.m_methodNames[name + descriptor] + "_ID";
@@ -278,8 +269,6 @@ static void writeMethodBody(ProxyGenerator& gen, const MethodDescriptor& method,
   // A descriptor whose only ')' comes first has no void result (an "ERROR:" text stands there).
   const bool isVoid = resultType == "void" && descriptor.rfind(')') != 0;
   const std::string call = methodCallType(descriptor);
-  const std::string args = gen.genFunctionCallParams(descriptor);
-  const bool isStatic = kind == CallKind::Static;
 
   std::string text;
   text.reserve(1024);
@@ -287,21 +276,11 @@ static void writeMethodBody(ProxyGenerator& gen, const MethodDescriptor& method,
             numberedParameters(methodHelperParams(descriptor)), ") {\n");
   appendTry(text, I);
   if (!isVoid) appendAll(text, I, I, resultType, " result;\n");
-  appendMemberLookup(text, isStatic, false, id, name, descriptor);
+  appendMemberLookup(text, how.isStatic, false, id, name, descriptor);
   appendAll(text, I, I);
   if (!isVoid) text += call == "Object" ? "jobject tmpobject =" : "result = ";
-  switch (kind) {
-    case CallKind::Static:
-      appendAll(text, kHelper, "CallStatic", call, "Method(clazz, ", id, args, ");");
-      break;
-    case CallKind::Nonvirtual:
-      appendAll(text, kHelper, "CallNonvirtual", call, "Method(*this, clazz, ", id, args, ");");
-      break;
-    case CallKind::Virtual:
-      appendAll(text, kHelper, "Call", call, "Method(*this, ", id, args, ");");
-      break;
-  }
-  text += "\n";
+  appendAll(text, kHelper, how.function, call, "Method(", how.target, id, gen.genFunctionCallParams(descriptor),
+            ");\n");
   // The result holds the object; the local reference goes.
   if (!isVoid && call == "Object") appendAll(text, I, I, "result.JObject_t::AssignResult(tmpobject);\n");
   if (!isVoid) appendAll(text, I, I, "return result;\n");
@@ -310,14 +289,32 @@ static void writeMethodBody(ProxyGenerator& gen, const MethodDescriptor& method,
   *gen.m_pSource << text;
 }
 
+}  // namespace
+
+void ProxyGenerator::genMethods() {
+  if (!m_pSource) return;
+  for (const MethodDescriptor& method : m_methods) {
+    // A native method of the class with a skeleton gets its stub below; every other method,
+    // inherited natives included, gets a proxy body.
+    if (hasNativeSkeleton(method)) continue;
+    if (method.isStatic())
+      genStaticCall(method);
+    else if (method.isFinal())
+      genNonvirtualCall(method);
+    else
+      genVirtualCall(method);
+  }
+  genNativeStubs();
+}
+
 void ProxyGenerator::genStaticCall(const MethodDescriptor& method) {
-  if (m_pSource) writeMethodBody(*this, method, CallKind::Static, qualifiedProxyName());
+  writeMethodBody(*this, method, {true, "CallStatic", "clazz, "});
 }
 
 void ProxyGenerator::genNonvirtualCall(const MethodDescriptor& method) {
-  if (m_pSource) writeMethodBody(*this, method, CallKind::Nonvirtual, qualifiedProxyName());
+  writeMethodBody(*this, method, {false, "CallNonvirtual", "*this, clazz, "});
 }
 
 void ProxyGenerator::genVirtualCall(const MethodDescriptor& method) {
-  if (m_pSource) writeMethodBody(*this, method, CallKind::Virtual, qualifiedProxyName());
+  writeMethodBody(*this, method, {false, "Call", "*this, "});
 }
