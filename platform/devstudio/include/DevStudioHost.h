@@ -93,9 +93,12 @@ constexpr uint64_t kMaxProjectFileSize = uint64_t(64) << 20;
 // a lock on the project file itself (a hard link to it is the same file; a save that replaces
 // the file moves the lock to the new one, see follow), and a lock on the file beside the
 // project file that links lead to, its path with every link resolved + ".lock", which names the
-// holding process (none where the folder cannot be written to). The locks go with the process
-// that holds them, so a session that was killed leaves none behind; a session that ends
-// removes the ".lock" file too.
+// holding process (none where the folder cannot be written to). The session makes that file anew
+// and never writes into one it finds there: the file of a killed session (its process number and
+// nothing else, and no lock held) loses its name first; any other file, or a link, stays as it is
+// (a link is refused; with another file the lock on the project file alone serves). The locks go
+// with the process that holds them, so a session that was killed leaves none behind; a session
+// that ends removes the ".lock" file it made too.
 class ProjectLock {
  public:
   ProjectLock() = default;

@@ -5,8 +5,6 @@
 #include <algorithm>
 
 #include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -165,76 +163,112 @@ std::string inUseMessage(const std::string& projectPath, const std::string& hold
          (holder.empty() ? std::string() : " (process " + holder + ")") + ": close it there first";
 }
 
+// What a session writes into the lock file it made: its process number and a line end (nothing
+// yet, for a moment after its making).
+bool isLockText(const std::string& text) {
+  if (text.empty()) return true;
+  return text.size() >= 2 && text.size() <= 20 && text.back() == '\n' &&
+         text.find_first_not_of("0123456789") == text.size() - 1;
+}
+
+// What stands under the name of a lock file that could not be made anew.
+enum class Found {
+  Held,     // the lock of a session: `holder` is its process number, if the file names one
+  Removed,  // the lock file of a session that was killed, now removed
+  Gone,     // nothing any more
+  Other,    // a file that no session made (another name of some file, say): left as it is
+  Link,     // a symbolic link
+  Failure,  // the lock cannot be tried: `err`
+};
+
+Found lookAtLockFile(const std::string& path, std::string& holder, int& err) {
+  // Opened for writing, as an exclusive lock over NFS needs, but never written.
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return errno == ENOENT ? Found::Gone : errno == ELOOP ? Found::Link : Found::Other;
+  struct stat opened {};
+  char buffer[32];
+  const ssize_t n = fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) ? pread(fd, buffer, sizeof buffer, 0) : -1;
+  const std::string text = n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+  Found found = Found::Other;
+  if (n < 0 || !isLockText(text)) {
+    found = Found::Other;
+  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    err = errno;
+    found = err == EWOULDBLOCK ? Found::Held : Found::Failure;
+    holder = text.empty() ? text : text.substr(0, text.size() - 1);
+  } else if (win32::namesFile(path, fd)) {
+    // No session holds it: the one that made it was killed. Its name goes, and what it is another
+    // name of (a copy of the folder made with hard links) stays as it was.
+    found = unlink(path.c_str()) == 0 ? Found::Removed : Found::Other;
+  } else {
+    found = Found::Gone;  // replaced meanwhile: look again
+  }
+  close(fd);
+  return found;
+}
+
 }  // namespace
 
 bool ProjectLock::acquire(const std::string& projectPath, std::string& error) {
   release();
   // Beside the file that links lead to, so that every name of the project finds this one.
-  char resolved[PATH_MAX];
-  const std::string path =
-      (realpath(projectPath.c_str(), resolved) != nullptr ? std::string(resolved) : projectPath) + ".lock";
-  // A file that an ending session removed between its opening here and the lock is not the
-  // lock any more: open it afresh.
-  // The session's process number is written into it: never into a device or a FIFO, which is not
-  // opened either.
-  const auto notALockFile = [&] {
+  const std::string path = win32::FileLock::lockFilePath(projectPath);
+  const auto refuse = [&](const std::string& why) {
     release();
-    error = "Cannot lock the project " + projectPath + ": " + path +
-            " is no lock file: " + win32::fileFailureText(path, EINVAL);
+    error = "Cannot lock the project " + projectPath + ": " + why;
     return false;
   };
+  const auto notALockFile = [&](int err) {
+    return refuse(path + " is no lock file: " + win32::fileFailureText(path, err));
+  };
+  // The lock file is made anew, and the session's process number written into it: never into a
+  // file that was there before under its name (which may be another name of any file), nor into a
+  // device or a FIFO, which is not opened either.
   for (int attempt = 0; attempt < 16; ++attempt) {
-    if (win32::notAFile(path, false) != 0) return notALockFile();
-    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    if (const int err = win32::notAFile(path, false)) return notALockFile(err);
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0 && errno == EEXIST) {
+      std::string holder;
+      int err = 0;
+      switch (lookAtLockFile(path, holder, err)) {
+        case Found::Held:
+          release();
+          error = inUseMessage(projectPath, holder);
+          return false;
+        case Found::Removed:
+        case Found::Gone:
+          continue;
+        case Found::Other:
+          // Left as it is: the lock on the project file itself keeps the other sessions out.
+          return lockProjectFile(projectPath, error);
+        case Found::Link:
+          return notALockFile(ELOOP);
+        case Found::Failure:
+          return refuse(std::strerror(err));
+      }
+    }
     if (fd < 0) {
       const int err = errno;
       // A folder that cannot be written to (a read-only checkout or medium, another user's
       // folder) holds no lock file: the lock on the project file itself keeps the other
       // sessions out, as it does for every name of the file.
       if (err == EACCES || err == EROFS || err == EPERM) return lockProjectFile(projectPath, error);
-      error = "Cannot lock the project " + projectPath + ": cannot make " + path + ": " + std::strerror(err);
-      release();
-      return false;
+      return refuse("cannot make " + path + ": " + std::strerror(err));
     }
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int err = errno;
-      char text[32] = {};
-      const ssize_t n = pread(fd, text, sizeof text - 1, 0);
-      close(fd);
-      release();
-      if (err != EWOULDBLOCK) {
-        error = "Cannot lock the project " + projectPath + ": " + std::strerror(err);
-        return false;
-      }
-      std::string holder = n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
-      holder.erase(holder.find_last_not_of("\n") + 1);
-      if (holder.find_first_not_of("0123456789") != std::string::npos) holder.clear();
-      error = inUseMessage(projectPath, holder);
-      return false;
-    }
-    struct stat opened {};
-    struct stat named {};
-    if (fstat(fd, &opened) == 0 && !S_ISREG(opened.st_mode)) {
-      close(fd);
-      return notALockFile();
-    }
-    if (fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && opened.st_dev == named.st_dev &&
-        opened.st_ino == named.st_ino) {
+    // Another session that took the new file for one a killed session left, before this one
+    // locked it, has removed it: then make it again.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && win32::namesFile(path, fd)) {
       // The holder's process, for the other sessions' message; the lock holds without it.
       const std::string pid = std::to_string(getpid()) + "\n";
-      if (ftruncate(fd, 0) == 0) {
-        const ssize_t written = pwrite(fd, pid.data(), pid.size(), 0);
-        (void)written;
-      }
+      const ssize_t written = pwrite(fd, pid.data(), pid.size(), 0);
+      (void)written;
       fd_ = fd;
       path_ = path;
       return lockProjectFile(projectPath, error);
     }
     close(fd);
   }
-  release();
-  error = "Cannot lock the project " + projectPath + ": " + path + " keeps changing";
-  return false;
+  return refuse(path + " keeps changing");
 }
 
 bool ProjectLock::lockProjectFile(const std::string& projectPath, std::string& error) {
@@ -276,8 +310,9 @@ void ProjectLock::follow(const std::string& projectPath) {
 
 void ProjectLock::release() {
   if (fd_ >= 0) {
-    // Removed while still held, so that no other session locks the file on its way out.
-    unlink(path_.c_str());
+    // Removed while still held, so that no other session locks the file on its way out; only the
+    // file this session made.
+    if (win32::namesFile(path_, fd_)) unlink(path_.c_str());
     close(fd_);
     fd_ = -1;
     path_.clear();

@@ -32,6 +32,9 @@ class DsHostTest : public ::testing::Test {
 };
 
 TEST_F(DsHostTest, RunsTheAddInsCommandAndSavesTheProject) {
+  // Files named like temporaries beside the project file and the registry file are a person's.
+  const std::vector<std::string> people = {".App.dsp.backup", "App.dsp.v2026a", "registry.reg.backup"};
+  for (const std::string& name : people) platform_test::writeText(dir->file(name), name);
   const auto r =
       dshost({"--project", projectFile, "--addin", KAVRIN_TEST_ADDIN, "--register", "--run", "TestCmd", "--print"});
   ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
@@ -46,6 +49,7 @@ TEST_F(DsHostTest, RunsTheAddInsCommandAndSavesTheProject) {
       "\n"
       "setting link.exe " TEST_ADDIN_SETTING_LINK "\n";
   EXPECT_EQ(platform_test::readText(projectFile), expectedFile);
+  for (const std::string& name : people) EXPECT_EQ(platform_test::readText(dir->file(name)), name);
 
   const std::string& out = r.out;
   for (const char* line :

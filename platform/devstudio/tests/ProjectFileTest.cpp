@@ -208,6 +208,55 @@ TEST(ProjectLock, AProjectInAFolderThatCannotBeWrittenToIsLocked) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the first session refused, 2: the second let in, 3: not let in once free";
 }
 
+// What stands at the lock file's name is never written into, nor made where a link leads: a file
+// that no session made (another name of an outside file) is left as it is, the lock on the project
+// file alone keeping a second session out; the file of a killed session, another name of a file
+// elsewhere too (a copy of the folder with hard links), loses only that name.
+TEST(ProjectLock, ALockFileThatWasThereIsNeverWrittenInto) {
+  platform_test::TempDir dir;
+  const std::string path = dir.file("App.dsp");
+  const std::string lockFile = path + ".lock";
+  platform_test::writeText(path, "file a.cpp\n");
+  const std::string outside = dir.file("outside");
+  platform_test::writeText(outside, "an outside file, 26 bytes");
+  ASSERT_EQ(chmod(outside.c_str(), 0444), 0);
+  ASSERT_EQ(link(outside.c_str(), lockFile.c_str()), 0);
+  struct stat st {};
+  std::string error;
+  {
+    devstudio::ProjectLock first;
+    ASSERT_TRUE(first.acquire(path, error)) << error;
+    devstudio::ProjectLock second;
+    EXPECT_FALSE(second.acquire(path, error));
+    EXPECT_NE(error.find("open in another session"), std::string::npos) << error;
+  }
+  EXPECT_EQ(platform_test::readText(outside), "an outside file, 26 bytes");
+  ASSERT_EQ(stat(lockFile.c_str(), &st), 0) << "left in place";
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  EXPECT_EQ(st.st_nlink, 2u);
+
+  std::remove(lockFile.c_str());
+  platform_test::writeText(outside, "16187\n");
+  ASSERT_EQ(link(outside.c_str(), lockFile.c_str()), 0);
+  {
+    devstudio::ProjectLock lock;
+    ASSERT_TRUE(lock.acquire(path, error)) << error;
+    EXPECT_EQ(platform_test::readText(lockFile), std::to_string(getpid()) + "\n") << "a lock file of its own";
+  }
+  EXPECT_EQ(platform_test::readText(outside), "16187\n");
+  ASSERT_EQ(stat(outside.c_str(), &st), 0);
+  EXPECT_EQ(st.st_nlink, 1u);
+  EXPECT_NE(lstat(lockFile.c_str(), &st), 0) << "removed when the session ended";
+
+  const std::string missing = dir.file("elsewhere");
+  ASSERT_EQ(symlink(missing.c_str(), lockFile.c_str()), 0);
+  devstudio::ProjectLock linked;
+  EXPECT_FALSE(linked.acquire(path, error));
+  EXPECT_EQ(error,
+            "Cannot lock the project " + path + ": " + lockFile + " is no lock file: it is a link to " + missing);
+  EXPECT_NE(lstat(missing.c_str(), &st), 0);
+}
+
 // A save puts a new file in the project file's place: the lock goes to it, so that a name given to
 // the saved file (a hard link made after the save) finds the project open too.
 TEST(ProjectLock, TheSavedProjectFileIsLockedUnderANewName) {

@@ -40,6 +40,10 @@ TEST_F(RegTool, ImportThenExportGivesTheSameText) {
       "[HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Runtime Environment]\n"
       "\"CurrentVersion\"=\"17\"\n"
       "\n";
+  // Files named like temporaries beside the registry file and beside an export are a person's.
+  const std::vector<std::string> people = {"registry.reg.backup", "registry.reg.v2026a", "out.reg.backup",
+                                           "out.reg.Backup"};
+  for (const std::string& name : people) writeText(path(name), name);
   writeText(path("in.reg"), text);
   RunResult r = reg({"import", path("in.reg")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -56,6 +60,7 @@ TEST_F(RegTool, ImportThenExportGivesTheSameText) {
             "Windows Registry Editor Version 5.00\n\n"
             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\JavaSoft\\Java Runtime Environment]\n"
             "\"CurrentVersion\"=\"17\"\n\n");
+  for (const std::string& name : people) EXPECT_EQ(readText(path(name)), name);
 }
 
 // What the registry editor of Windows exports: UTF-16 (little-endian, a byte-order mark), lines
@@ -249,6 +254,24 @@ TEST_F(RegTool, FailuresExitWithOneAndAMessage) {
             std::string::npos)
       << locked.err;
   EXPECT_TRUE(lstat(lockFile.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+  std::remove(lockFile.c_str());
+  // A link there is not followed, so the file it leads to is not made; another name of a file
+  // (a hard link) is locked and the file left as it was.
+  const std::string outside = path("outside");
+  ASSERT_EQ(symlink(outside.c_str(), lockFile.c_str()), 0);
+  const RunResult linked = reg({"add", "HKCU\\Y", "/v", "a", "/d", "b"});
+  EXPECT_EQ(linked.exitCode, 1);
+  EXPECT_NE(linked.err.find("cannot lock registry file " + file() + " (" + lockFile + "): it is a link to " + outside),
+            std::string::npos)
+      << linked.err;
+  EXPECT_NE(lstat(outside.c_str(), &st), 0);
+  std::remove(lockFile.c_str());
+  writeText(outside, "an outside file, 26 bytes");
+  ASSERT_EQ(chmod(outside.c_str(), 0444), 0);
+  ASSERT_EQ(link(outside.c_str(), lockFile.c_str()), 0);
+  EXPECT_EQ(reg({"add", "HKCU\\Y", "/v", "a", "/d", "b"}).exitCode, 0);
+  EXPECT_EQ(readText(outside), "an outside file, 26 bytes");
+  EXPECT_TRUE(stat(outside.c_str(), &st) == 0 && (st.st_mode & 0777) == 0444);
   std::remove(lockFile.c_str());
   std::remove(file().c_str());
   const std::string device = scratch() + "/zero";

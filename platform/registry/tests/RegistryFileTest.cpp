@@ -203,7 +203,11 @@ bool addValues(const std::string& prefix, int count) {
 
 }  // namespace
 
+// One of them reaches the file through a link: both take the one lock.
 TEST_F(RegistryFile, TwoProcessesAddingAtOnceLoseNothing) {
+  writeText(file(), "Windows Registry Editor Version 5.00\n\n");
+  const std::string linked = path("linked.reg");
+  ASSERT_EQ(symlink(file().c_str(), linked.c_str()), 0);
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
   pid_t children[2];
@@ -215,6 +219,7 @@ TEST_F(RegistryFile, TwoProcessesAddingAtOnceLoseNothing) {
       char go;
       // Both start when the parent closes the gate.
       const bool opened = read(gate[0], &go, 1) == 0;
+      if (c == 1) setenv("KAVRIN_REGISTRY", linked.c_str(), 1);
       _exit(opened && addValues(c == 0 ? "first_" : "second_", 200) ? 0 : 1);
     }
   }
@@ -238,7 +243,7 @@ TEST_F(RegistryFile, TwoProcessesAddingAtOnceLoseNothing) {
   }
   // No temporary files are left beside the registry.
   EXPECT_EQ(std::vector<std::string>(win32::listFolder(scratch(), "")),
-            (std::vector<std::string>{"registry.reg", "registry.reg.lock"}));
+            (std::vector<std::string>{"linked.reg", "registry.reg", "registry.reg.lock"}));
 }
 
 // A batch reads the file once and writes it once, at its end; a process that changes the file

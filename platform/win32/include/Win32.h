@@ -237,8 +237,10 @@ DWORD errorFromErrno(int err);
 // --- The lock of a shared file -----------------------------------------------------
 // The exclusive lock that processes sharing a file (the registry file, the global settings) take
 // from their reading of it to their save of the changed content, so that no change of another is
-// lost: a lock (flock) on the file `path` + ".lock" beside it, made when missing and left in
-// place. Held while the object lives or until unlock.
+// lost: a lock (flock) on the lock file beside the file that `path` leads to (lockFilePath), made
+// when missing and left in place, so that every name of the file (a link to it, a link to its
+// folder) takes the one lock. A link in the lock file's place is not followed and nothing is
+// written into the lock file. Held while the object lives or until unlock.
 class FileLock {
  public:
   FileLock() = default;
@@ -248,9 +250,10 @@ class FileLock {
 
   // Waits while another holds the lock of `path`, then holds it: 0, or the errno value of the
   // failure (the lock file cannot be made, say; EISDIR or EINVAL when something that is no regular
-  // file has its name), in which case nothing is held.
+  // file has its name, ELOOP for a symbolic link), in which case nothing is held.
   int lock(const std::string& path);
-  // The lock file of `path`, which messages of a failed lock name.
+  // The lock file of `path`, which messages of a failed lock name: the full name of the file that
+  // `path` leads to, every link followed, + ".lock" (for a name not there yet, its folder's).
   static std::string lockFilePath(const std::string& path);
   void unlock();
   bool held() const { return fd_ >= 0; }
@@ -260,8 +263,9 @@ class FileLock {
 };
 
 // --- Whole-file saves and reads --------------------------------------------------
-// Where the temporary file of a save goes, beside the file "dir/name": "dir/name.XXXXXX"
-// (Beside) or "dir/.name.XXXXXX" (Hidden), with six random characters.
+// Where the temporary file of a save goes, beside the file "dir/name": "dir/name.kavrin-save-N"
+// (Beside) or "dir/.name.kavrin-save-N" (Hidden), N being the temporary's own inode number in
+// lowercase hex.
 enum class TempName { Beside, Hidden };
 // What a save does with a symbolic link at the file's name: it saves the file the link leads to
 // (Follow), or it replaces the link itself and leaves what it leads to alone (Replace).
@@ -273,10 +277,14 @@ enum class LinkRule { Follow, Replace };
 // refused (EISDIR), and so is anything else that is no regular file, a device, a FIFO or a socket
 // (EINVAL), which is never opened; with LinkRule::Follow this holds for what a link leads to. A
 // file that is read-only (no write bit in its mode: checked out read-only, say) is not replaced:
-// EACCES, whoever saves, root too. The file keeps its permissions (0644 for a new one; a link
-// replaced is a new one). Temporaries of the same name pattern that earlier saves left behind
-// when their process was killed are removed by begin(); a save at work in another process keeps
-// its own. A save not committed removes its temporary when it ends (or is abandoned).
+// EACCES, whoever saves, root too. The file keeps its owner, group, permissions and access ACL
+// (0644 for a new one; a link replaced is a new one); a file whose owner or group the saving user
+// cannot give the new one (another user's, unless root saves) is refused: EPERM. The temporaries
+// that earlier saves of the same file left behind when their process was killed are removed by
+// begin(): only a file under a name a save made, that is what that name says (the inode number
+// it names, or empty before its renaming), and whose save holds no lock on it; a save at work in
+// another process keeps its own (it holds that lock until its rename), and any other file stays.
+// A save not committed removes its temporary when it ends (or is abandoned).
 class FileSave {
  public:
   FileSave() = default;
@@ -326,6 +334,9 @@ int appendToFile(const std::string& path, const std::string& text);
 // no regular file (a device, a FIFO, a socket), 0 for a regular file or nothing at all. With
 // `followLink` a symbolic link is judged by what it leads to, else it counts as a file (0).
 int notAFile(const std::string& path, bool followLink);
+// Whether `path` (a link not followed) is still a name of the file open as `fd`: what a remover
+// checks, holding the file's lock, before it removes the name.
+bool namesFile(const std::string& path, int fd);
 // Opens for reading the regular file at `path` (a link is followed) of at most `limit` bytes: 0
 // and the descriptor in `fd`, or the errno value: EISDIR for a folder, EINVAL for anything else
 // that is no regular file (a FIFO, a device), which is never opened, so never waited on nor read
@@ -340,7 +351,8 @@ int readWholeFile(const std::string& path, uint64_t limit, std::string& content)
 std::string linkTarget(const std::string& path);
 // What the failure `err` of a save or read of `path` was, for a message that follows
 // "Cannot save <path>: ": "it is read-only", "it is a FIFO", "it is a link to /x/d, a character
-// device", "it is larger than 64 MiB" (the `limit` of the read), ... or the system's text.
+// device", "it is larger than 64 MiB" (the `limit` of the read), "it belongs to nobody:nogroup,
+// which a save by alice cannot keep", ... or the system's text.
 std::string fileFailureText(const std::string& path, int err, uint64_t limit = 0);
 // `text` as a message quotes it: the whole when it has at most `most` bytes, else its start and
 // "...".

@@ -4,18 +4,24 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -48,26 +54,62 @@ bool faultFor(const std::string& path, WriteFault& fault) {
   return false;
 }
 
-// mkstemp's six characters.
-bool isTempSuffix(const char* text) {
-  for (int i = 0; i < 6; ++i) {
-    const char c = text[i];
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+// A save's temporary beside "dir/name" is "dir/<prefix>kavrin-save-<inode>", <prefix> being
+// "name." or ".name.", <inode> the temporary's own inode number in lowercase hex: a name no person
+// gives a file, which only the file it names can bear. It is made as "<prefix>kavrin-save-new-"
+// and mkstemp's six characters, and renamed to that name before anything is written into it, so
+// that a file of the first name is one of ours only while it is empty.
+constexpr char kTempTag[] = "kavrin-save-";
+constexpr size_t kTempTagLength = sizeof kTempTag - 1;
+constexpr char kNewTag[] = "new-";
+
+bool isAlphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Whether `tail`, what follows "kavrin-save-" in a name, ends a temporary's name: the inode number
+// that the file must have (`inode`), or 0 for one not renamed yet, which must be empty.
+bool isTempTail(const char* tail, ino_t& inode) {
+  if (std::strncmp(tail, kNewTag, sizeof kNewTag - 1) == 0) {
+    tail += sizeof kNewTag - 1;
+    for (int i = 0; i < 6; ++i) {
+      if (!isAlphanumeric(tail[i])) return false;
+    }
+    inode = 0;
+    return tail[6] == '\0';
   }
-  return text[6] == '\0';
+  // As the name was made: no leading zero, at most the 16 digits of 64 bits.
+  const size_t length = std::strlen(tail);
+  if (length == 0 || length > 16 || tail[0] == '0') return false;
+  uint64_t value = 0;
+  for (size_t i = 0; i < length; ++i) {
+    const char c = tail[i];
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    value = value << 4 | static_cast<uint64_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+  }
+  inode = static_cast<ino_t>(value);
+  return inode != 0;
+}
+
+std::string hexText(uint64_t value) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
+  return text;
 }
 
 // The batch of saves under way on this thread, if any.
 thread_local win32::SaveBatch* gBatch = nullptr;
 
-// The names in `folder` that a save may have left behind: a name, '.', six characters.
+// The names in `folder` that may be temporaries of a save: "<name>.kavrin-save-" and a tail as
+// isTempTail takes it.
 std::vector<std::string> temporaryLookingNames(const std::string& folder) {
   std::vector<std::string> names;
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return names;
   while (struct dirent* entry = readdir(dir)) {
-    const size_t length = std::strlen(entry->d_name);
-    if (length > 7 && entry->d_name[length - 7] == '.' && isTempSuffix(entry->d_name + length - 6)) {
+    const std::string_view name(entry->d_name);
+    const size_t tag = name.rfind(kTempTag);
+    ino_t inode = 0;
+    if (tag != std::string_view::npos && tag > 1 && name[tag - 1] == '.' &&
+        isTempTail(entry->d_name + tag + kTempTagLength, inode)) {
       names.push_back(entry->d_name);
     }
   }
@@ -75,26 +117,31 @@ std::vector<std::string> temporaryLookingNames(const std::string& folder) {
   return names;
 }
 
-// Removes the temporaries named `prefix` + six characters in `folder` that no save is writing:
-// a live save holds a lock on its temporary, a killed one's lock went with its process. `names`:
-// those of the folder that may be temporaries; the ones taken are taken out.
+// Removes the temporaries of `prefix` in `folder` that killed saves left: a file whose name this
+// program made, that is what the name says (of its inode number, or empty), has no other name,
+// and whose lock no save holds (a live save holds it from its making to its rename; a killed one's
+// lock went with its process). `names`: those of the folder that may be temporaries; the ones of
+// `prefix` are taken out.
 void removeStaleTemporaries(const std::string& folder, const std::string& prefix, std::vector<std::string>& names) {
-  std::vector<std::string> stale;
+  std::vector<std::pair<std::string, ino_t>> stale;
   for (auto it = names.begin(); it != names.end();) {
-    if (it->size() == prefix.size() + 6 && it->compare(0, prefix.size(), prefix) == 0) {
-      stale.push_back(folder + "/" + *it);
+    ino_t inode = 0;
+    if (it->size() > prefix.size() + kTempTagLength && it->compare(0, prefix.size(), prefix) == 0 &&
+        it->compare(prefix.size(), kTempTagLength, kTempTag) == 0 &&
+        isTempTail(it->c_str() + prefix.size() + kTempTagLength, inode)) {
+      stale.emplace_back(folder + "/" + *it, inode);
       it = names.erase(it);
     } else {
       ++it;
     }
   }
-  for (const std::string& path : stale) {
+  for (const auto& [path, inode] : stale) {
     const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat opened {};
-    struct stat named {};
-    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1 &&
+        (inode != 0 ? opened.st_ino == inode : opened.st_size == 0) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        win32::namesFile(path, fd)) {
       unlink(path.c_str());
     }
     close(fd);
@@ -110,19 +157,53 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
   removeStaleTemporaries(folder, prefix, gBatch->namesIn(folder));
 }
 
-// A new temporary named `prefix` + six characters, locked for this save. -1 with errno set.
+// A new temporary of `prefix`, locked for this save, under its name (`name`). -1 with errno set.
 int createTemporary(const std::string& prefix, std::string& name) {
   for (int attempt = 0; attempt < 16; ++attempt) {
-    name = prefix + "XXXXXX";
-    const int fd = mkstemp(&name[0]);
+    std::string made = prefix + kTempTag + kNewTag + "XXXXXX";
+    const int fd = mkostemp(&made[0], O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st {};
     // A cleaner may have taken it for a leftover before the lock was held: then make another.
-    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) {
+      name = prefix + kTempTag + hexText(st.st_ino);
+      if (rename(made.c_str(), name.c_str()) == 0) return fd;
+      const int err = errno;
+      unlink(made.c_str());
+      close(fd);
+      errno = err;
+      return -1;
+    }
     close(fd);
   }
   errno = EAGAIN;
   return -1;
+}
+
+constexpr char kAccessAcl[] = "system.posix_acl_access";
+
+// Gives the temporary `fd` the owner, group, permissions and access ACL of the file `old` at
+// `path` that it is to replace: 0, or the errno value; EPERM when the owner or group cannot be
+// kept (a save by another user than the owner), so that the file is never taken from its owner.
+int keepAttributes(int fd, const std::string& path, const struct stat& old) {
+  struct stat made {};
+  if (fstat(fd, &made) != 0) return errno;
+  if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && fchown(fd, old.st_uid, old.st_gid) != 0) {
+    return EPERM;
+  }
+  // After the owner: a change of owner takes away the set-user-ID and set-group-ID bits.
+  if (fchmod(fd, old.st_mode & 07777) != 0) return errno;
+  const ssize_t size = getxattr(path.c_str(), kAccessAcl, nullptr, 0);
+  if (size < 0) {
+    if (errno != ENODATA && errno != ENOTSUP) return errno;
+    // None to keep: nor one that the folder's default ACL gave the temporary.
+    if (fgetxattr(fd, kAccessAcl, nullptr, 0) < 0) return 0;
+    return fremovexattr(fd, kAccessAcl) == 0 ? 0 : errno;
+  }
+  std::vector<char> acl(static_cast<size_t>(size) + 1);
+  const ssize_t read = getxattr(path.c_str(), kAccessAcl, acl.data(), acl.size());
+  if (read < 0) return errno;
+  return fsetxattr(fd, kAccessAcl, acl.data(), static_cast<size_t>(read), 0) == 0 ? 0 : errno;
 }
 
 // Writes `size` bytes; a failure injected for the file strikes once `fault.afterBytes` are out.
@@ -181,6 +262,16 @@ std::string sizeText(uint64_t bytes) {
   return std::to_string(bytes) + " bytes";
 }
 
+// The name of a user or a group (`lookup`: getpwuid_r, getgrgid_r), or its number when it has none.
+template <typename Id, typename Entry>
+std::string nameOf(Id id, int (*lookup)(Id, Entry*, char*, size_t, Entry**), char* Entry::*name) {
+  Entry entry{};
+  Entry* found = nullptr;
+  char buffer[4096];
+  if (lookup(id, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr) return entry.*name;
+  return std::to_string(id);
+}
+
 // Whether the file looked at is one that may be read: 0, or the errno value of its refusal.
 int readable(const struct stat& st, uint64_t limit) {
   if (const int err = refusal(st)) return err;
@@ -193,6 +284,13 @@ int notAFile(const std::string& path, bool followLink) {
   struct stat st {};
   if ((followLink ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) return 0;
   return S_ISLNK(st.st_mode) ? 0 : refusal(st);
+}
+
+bool namesFile(const std::string& path, int fd) {
+  struct stat opened {};
+  struct stat named {};
+  return fstat(fd, &opened) == 0 && lstat(path.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+         named.st_ino == opened.st_ino;
 }
 
 SaveBatch::SaveBatch() : previous_(gBatch) { gBatch = this; }
@@ -222,13 +320,11 @@ int FileSave::begin(const std::string& path, TempName naming, LinkRule links) {
       found = stat(target.c_str(), &st) == 0;
     }
   }
-  mode_t mode = 0644;
   if (found) {
     // Only a regular file is replaced: a device, a FIFO or a socket in its place stays what it is.
     if (const int err = refusal(st)) return err;
     // Decided from the mode, not from a failed open: root may write anything.
     if ((st.st_mode & kWriteBits) == 0) return EACCES;
-    mode = st.st_mode & 07777;
   }
   const size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? "/" : target.substr(0, slash);
@@ -239,10 +335,10 @@ int FileSave::begin(const std::string& path, TempName naming, LinkRule links) {
   std::string temp;
   const int fd = createTemporary((folder == "/" ? "/" : folder + "/") + namePrefix, temp);
   if (fd < 0) return errno;
-  if (fchmod(fd, mode) != 0) {
-    const int err = errno;
-    close(fd);
+  const int err = found ? keepAttributes(fd, target, st) : fchmod(fd, 0644) == 0 ? 0 : errno;
+  if (err != 0) {
     unlink(temp.c_str());
+    close(fd);
     return err;
   }
   path_ = path;
@@ -258,19 +354,32 @@ int FileSave::commit(const std::string& content, bool flush) {
   const bool faulty = faultFor(path_, fault) || faultFor(target_, fault);
   int err = writeAll(fd_, content.data(), content.size(), faulty ? &fault : nullptr);
   if (err == 0 && flush && fsync(fd_) != 0) err = errno;
-  if (close(fd_) != 0 && err == 0) err = errno;
-  fd_ = -1;
-  if (err == 0 && rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
+  // The last failures of the writing may come with the closing (on a network file system): the
+  // descriptor is closed before the rename, while a copy of it keeps the temporary's lock until
+  // after it, so that no other save's clean-up takes the temporary in between.
+  // A temporary that failed is removed while it is still locked, so that the name is still ours.
+  const int held = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (held < 0 && err == 0) err = errno;
   if (err != 0) unlink(temp_.c_str());
+  if (close(fd_) != 0 && err == 0) {
+    err = errno;
+    unlink(temp_.c_str());
+  }
+  fd_ = -1;
+  if (err == 0 && rename(temp_.c_str(), target_.c_str()) != 0) {
+    err = errno;
+    unlink(temp_.c_str());
+  }
+  if (held >= 0) close(held);
   temp_.clear();
   return err;
 }
 
 void FileSave::abandon() {
   if (fd_ < 0) return;
+  unlink(temp_.c_str());  // while it is still locked, so that the name is still ours
   close(fd_);
   fd_ = -1;
-  unlink(temp_.c_str());
   temp_.clear();
 }
 
@@ -377,6 +486,14 @@ std::string fileFailureText(const std::string& path, int err, uint64_t limit) {
       return "there is not enough memory to read it";
     case EACCES:
       if (stat(path.c_str(), &st) == 0 && (st.st_mode & kWriteBits) == 0) return "it is read-only";
+      break;
+    case EPERM:
+      // A save that could not keep the file's owner or group.
+      if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_uid != geteuid() || st.st_gid != getegid())) {
+        return "it belongs to " + nameOf(st.st_uid, getpwuid_r, &passwd::pw_name) + ":" +
+               nameOf(st.st_gid, getgrgid_r, &group::gr_name) + ", which a save by " +
+               nameOf(geteuid(), getpwuid_r, &passwd::pw_name) + " cannot keep";
+      }
       break;
     default:
       break;
