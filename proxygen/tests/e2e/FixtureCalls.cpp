@@ -268,6 +268,10 @@ void constants() {
   CHECK_CONSTANT(C, k, FLOAT_POSITIVE_INFINITY, jfloat, "F");
   CHECK_CONSTANT(C, k, FLOAT_NEGATIVE_INFINITY, jfloat, "F");
   CHECK_CONSTANT(C, k, DOUBLE_NEGATIVE_INFINITY, jdouble, "D");
+  // An inherited constant is the declaration that JNI resolves, of those several super types hold.
+  typedef proxytext::InheritedConstantsJNIProxy Inherited;
+  CHECK_CONSTANT(Inherited, "proxytext/InheritedConstants", LEVEL, jint, "I");
+  CHECK_CONSTANT(Inherited, "proxytext/InheritedConstants", SHARED, jint, "I");
   // Not constants: a final Integer and a plain static int are fields.
   CHECK_TRUE(!C::get_NOT_A_CONSTANT().isNullObject());
   CHECK_EQ(C::get_notFinal(), 6);
