@@ -371,7 +371,7 @@ std::string dotted(std::string name) {
 std::string javaTypeName(const std::string& name) {
   static const char kLetters[] = "ZBCSIJFD";
   static const char* const kKeywords[] = {"boolean", "byte", "char", "short", "int", "long", "float", "double"};
-  const std::size_t dimensions = name.find_first_not_of('[') == std::string::npos ? 0 : name.find_first_not_of('[');
+  const std::size_t dimensions = std::strspn(name.c_str(), "[");
   std::string element = name.substr(dimensions);
   if (dimensions > 0) {
     const char* letter = element.size() == 1 ? std::strchr(kLetters, element[0]) : nullptr;
@@ -392,16 +392,18 @@ std::string withArticle(const std::string& name) {
 
 // Refuses `obj` unless it is null or an instance of `clazz` (a class that was not found lets it
 // through): the message says what the object is and that it is not a `wanted` (a class in slash
-// form or an array descriptor), after `prefix` and before what `tail` adds.
+// form or an array descriptor), after `prefix` and before what `tail` adds. Nothing but the check
+// is done for an object that passes.
 template <typename Tail>
-void refuseUnlessInstance(jobject obj, jclass clazz, const std::string& prefix, const char* wanted, Tail tail) {
+void refuseUnlessInstance(jobject obj, jclass clazz, const char* prefix, const char* wanted, Tail tail) {
   if (obj == nullptr || clazz == nullptr) return;
   JNIEnv* env = JNIEnvHelper::getEnv();
   if (env->IsInstanceOf(obj, clazz)) return;
   const std::string actual = objectClassName(env, obj);
   const std::string what = actual.empty() ? "of another class" : withArticle(javaTypeName(actual));
   throw JVMException(
-      (prefix + "the object is " + what + ", not " + withArticle(javaTypeName(wanted)) + tail(env)).c_str());
+      (std::string(prefix) + "the object is " + what + ", not " + withArticle(javaTypeName(wanted)) + tail(env))
+          .c_str());
 }
 
 // Whether the class `className` (slash form), as proxies find it, takes `obj`; false when it
@@ -416,15 +418,16 @@ bool takesObject(JNIEnv* env, const char* className, jobject obj) {
   }
 }
 
-// The array classes that array helpers hold, by ArrayKind: the helper's name and the descriptor.
+// The array classes that array helpers hold, by ArrayKind: the start of a refusal, naming the
+// helper, and the descriptor.
 struct ArrayHelperType {
-  const char* helper;
+  const char* refusal;
   const char* descriptor;
 };
 const ArrayHelperType kArrayHelperTypes[] = {
-    {"JBooleanArray", "[Z"}, {"JByteArray", "[B"},   {"JCharArray", "[C"},
-    {"JShortArray", "[S"},   {"JIntArray", "[I"},    {"JLongArray", "[J"},
-    {"JFloatArray", "[F"},   {"JDoubleArray", "[D"}, {"JObjectArrayHelper", "[Ljava/lang/Object;"},
+    {"JBooleanArray: ", "[Z"}, {"JByteArray: ", "[B"},   {"JCharArray: ", "[C"},
+    {"JShortArray: ", "[S"},   {"JIntArray: ", "[I"},    {"JLongArray: ", "[J"},
+    {"JFloatArray: ", "[F"},   {"JDoubleArray: ", "[D"}, {"JObjectArrayHelper: ", "[Ljava/lang/Object;"},
 };
 const std::size_t kArrayKinds = sizeof kArrayHelperTypes / sizeof kArrayHelperTypes[0];
 static_assert(kArrayKinds == static_cast<std::size_t>(ArrayKind::Object) + 1, "one entry per array kind");
@@ -436,8 +439,9 @@ void ProxyLookup::checkInstance(jobject obj, jclass clazz, const char* className
 }
 
 void ProxyLookup::checkInstance(jobject obj, jclass clazz, const char* className, const char* const* constructors) {
-  const std::string expected = dotted(className != nullptr ? className : "");
-  refuseUnlessInstance(obj, clazz, std::string(), expected.c_str(), [&](JNIEnv* env) {
+  const char* wanted = className != nullptr ? className : "";
+  refuseUnlessInstance(obj, clazz, "", wanted, [&](JNIEnv* env) {
+    const std::string expected = dotted(wanted);
     std::string text = ": a proxy holds objects of its class only";
     for (const char* const* entry = constructors; entry != nullptr && entry[0] != nullptr && entry[1] != nullptr;
          entry += 2) {
@@ -451,7 +455,7 @@ void ProxyLookup::checkInstance(jobject obj, jclass clazz, const char* className
 
 void ProxyLookup::checkCast(LookupSite& site, jobject obj, const char* typeName) {
   if (obj == nullptr || typeName == nullptr) return;
-  refuseUnlessInstance(obj, proxyClass(site, typeName), std::string(), typeName, [](JNIEnv*) {
+  refuseUnlessInstance(obj, proxyClass(site, typeName), "", typeName, [](JNIEnv*) {
     return std::string(": the C++ class of a Java type holds objects of that type only");
   });
 }
@@ -462,8 +466,7 @@ void detail::checkArray(jobject obj, ArrayKind kind) {
   const std::size_t k = static_cast<std::size_t>(kind);
   if (k >= kArrayKinds) throw JVMException("JArrayHelper: no such kind of array");
   const ArrayHelperType& type = kArrayHelperTypes[k];
-  refuseUnlessInstance(obj, ProxyLookup::proxyClass(sites[k], type.descriptor), std::string(type.helper) + ": ",
-                       type.descriptor,
+  refuseUnlessInstance(obj, ProxyLookup::proxyClass(sites[k], type.descriptor), type.refusal, type.descriptor,
                        [](JNIEnv*) { return std::string(": an array helper holds arrays of its type only"); });
 }
 
