@@ -49,7 +49,7 @@ TEST_F(UserRoadTest, AUserGeneratesBuildsAndRunsTheSampleTwice) {
       "-> changed from C++,second,3\n",
       "a HolderJNIProxy of the list's Integer        -> refused: the object is a java.lang.Integer, not a "
       "fixtures.Holder: a proxy holds objects of its class only; the constructor Holder(java.lang.Object) "
-      "takes it: HolderJNIProxy(jni_helpers::construct, x)\n",
+      "takes it: HolderJNIProxy made{jni_helpers::construct, x}\n",
   };
   const CommandResult ran = dshost({"--project", dsp(), "--exec", kavrin_test::kFixtureJar});
   ASSERT_EQ(ran.exitCode, 0) << ran.output;

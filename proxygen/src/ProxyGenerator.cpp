@@ -204,10 +204,13 @@ bool ProxyGenerator::isSelectedOut(const std::string& key) const {
 
 void ProxyGenerator::addField(const FieldDescriptor& field, int16_t level) {
   if (hasDollar(field.getName()) || hasDollar(field.getType())) return;
+  // The walker reports a field of a name and type after those it hides, the declaration that Java
+  // resolves last: that one stands for the field, also when the filter leaves it out (the
+  // private serialVersionUID of a super class hides the one further up).
+  m_fields.erase(field);
   if (!keepByAccess(field.getAccessFlags(), level, proxyOptions.fieldsExcludeRegular, proxyOptions.fieldsExcludePrivate,
                     proxyOptions.fieldsExcludeProtected))
     return;
-  m_fields.erase(field);
   if (!isSelectedOut(field.getName() + field.getType())) m_fields.insert(field);
 }
 

@@ -232,9 +232,10 @@ std::string proxyBaseClass(const ProxyGenerator& gen) {
 
 // The proxy's constructors of one object of another class, which a proxy made of such an object
 // does not call (it holds the object): the initialiser of a table of the parameter's class (slash
-// form) and the C++ text that calls the constructor with an object x, pair after pair, ended by a
-// null. The runtime names those the object fits when it refuses the object. Empty when there are
-// none.
+// form) and the C++ declaration of a proxy made by the constructor from an object x, pair after
+// pair, ended by a null. The runtime names those the object fits when it refuses the object. Empty
+// when there are none. The declarations take their arguments in braces: in parentheses,
+// "ArrayListJNIProxy made(java::util::Collection(x));" would declare a function.
 std::string oneObjectConstructors(const ProxyGenerator& gen, const std::string& cls) {
   const std::string own = replaceChar(gen.m_javaClassName, '.', '/');
   std::string table;
@@ -252,7 +253,7 @@ std::string oneObjectConstructors(const ProxyGenerator& gen, const std::string& 
       if (type.compare(0, std::strlen(prefix), prefix) == 0) type.erase(0, std::strlen(prefix));
     }
     const std::string call =
-        name == "java/lang/Object" ? cls + "(jni_helpers::construct, x)" : cls + "(" + type + "(x))";
+        cls + " made{" + (name == "java/lang/Object" ? "jni_helpers::construct, x" : type + "(x)") + "}";
     table += cppStringLiteral(name) + ", " + cppStringLiteral(call) + ", ";
   }
   return table.empty() ? table : "{" + table + "0}";
@@ -370,9 +371,9 @@ void ProxyGenerator::genStandardCode() {
       out << m2 << "static ::jni_helpers::LookupSite _class;\n";
       out << m2 << "clazz = ::jni_helpers::ProxyLookup::proxyClass(_class, _clazzName);\n";
     };
-    // A proxy made of an object holds that object, which must be of its class.
+    // A proxy made of an object, or assigned one, holds that object, which must be of its class;
+    // the refusal of another class's object names the constructors that take it.
     const std::string checkInstance = "::jni_helpers::ProxyLookup::checkInstance(";
-    // ... and the refusal of another class's object names the constructors that take it.
     const std::string constructors = oneObjectConstructors(*this, cls);
     auto checkMadeOf = [&](const std::string& object) {
       if (constructors.empty()) {
@@ -444,13 +445,17 @@ void ProxyGenerator::genStandardCode() {
     out << m1 << "return result;\n";
     out << m << "}\n";
 
-    out << m << cls << "& operator = (const jobject o){\n";
-    genTry(m1, out);
-    out << m2 << checkInstance << "o, clazz, _clazzName);\n";
-    out << m2 << "JObject_t::Assign(o);\n";
-    genCatch(m1, context + "::operator =", out);
-    out << m1 << "return *this;\n";
-    out << m << "}\n";
+    // Assigned an object: the same check and refusal as a proxy made of it.
+    auto assignment = [&](const std::string& parameter) {
+      out << m << cls << "& operator = (" << parameter << "){\n";
+      genTry(m1, out);
+      checkMadeOf("o");
+      out << m2 << "JObject_t::Assign(o);\n";
+      genCatch(m1, context + "::operator =", out);
+      out << m1 << "return *this;\n";
+      out << m << "}\n";
+    };
+    assignment("const jobject o");
 
     out << m << "bool isNullObject() const {\n";
     out << m1 << "return JObject_t::isNullObject();\n";
@@ -471,11 +476,7 @@ void ProxyGenerator::genStandardCode() {
     out << m << "}\n";
     out << "#endif\n";
 
-    out << m << cls << "& operator = (const JObject_t& o){\n";
-    out << m1 << checkInstance << "o, clazz, _clazzName);\n";
-    out << m1 << "JObject_t::Assign(o);\n";
-    out << m1 << "return *this;\n";
-    out << m << "}\n";
+    assignment("const JObject_t& o");
 
     // Copy assignment shares the other's object; the class stays the one this proxy looked up.
     out << m << cls << "& operator = (const " << cls << "& o){\n";

@@ -1,10 +1,13 @@
 // The banner of every generated file, and the shared files "defproxies.h" and "defproxies.cpp":
-// one default proxy class per Java class that generated code names as a type, and the includes
-// of every proxy, implementation and delegator header written.
+// one default proxy class per Java class that generated code names as a type, which holds objects
+// of that type only, and the includes of every proxy, implementation and delegator header
+// written.
+#include "CppNames.h"
 #include "GeneratedClassSets.h"
 #include "GeneratedText.h"
 #include "GenerationFiles.h"
 #include "GenerationLog.h"
+#include "JavaTypes.h"
 #include "ProxyGenerator.h"
 #include "StringHelpers.h"
 #include "TypeMapping.h"
@@ -91,10 +94,25 @@ bool genDefProxies(std::string directory, bool includeStdafx) {
     header << "namespace CPP_Java_Bridge {\n";
     for (std::size_t j = 1; j <= k; ++j)
       header << indentation(j) << "namespace " << namespaceName(parts[j - 1]) << " {\n";
+    // The Java type the class stands for: made of an object of another type, it refuses the
+    // object as Java refuses a cast (every object is a java.lang.Object).
+    const auto typed = referencedJavaTypes.find(className);
+    const std::string javaType = typed != referencedJavaTypes.end() ? typed->second : replaceChar(className, '.', '/');
+    const bool checked = javaType != "java/lang/Object";
+    const JavaType* primitiveElement =
+        javaType.size() == 2 && javaType[0] == '[' ? javaPrimitive(javaType[1]) : nullptr;
+
     writeClassOpening(header, l, n + ": public virtual JObject_t {");
     header << l << "public:\n";
     header << l << indentUnit << n << "(){}\n";
     header << l << indentUnit << n << "(const JObject_t& o);\n";
+    // The runtime's helper of such an array holds nothing else: it is taken without a check.
+    if (primitiveElement && *primitiveElement->helperArray) {
+      header << l << indentUnit
+             << "template <class ArrayHelper, typename ::std::enable_if<::std::is_base_of<::jni_helpers::"
+             << primitiveElement->helperArray << ", ArrayHelper>::value, int>::type = 0>\n";
+      header << l << indentUnit << n << "(const ArrayHelper& o):JObject_t(o){}\n";
+    }
     header << l << indentUnit << n << "& operator = (const jobject o);\n";
     // A proxy or a JObject_t converts to both jobject and this class: without its own assignment
     // the choice would be ambiguous.
@@ -104,10 +122,16 @@ bool genDefProxies(std::string directory, bool includeStdafx) {
     header << "};\n";
     header << "\n";
 
+    const std::string check = checked ? indentUnit + "static ::jni_helpers::LookupSite _type;\n" + indentUnit +
+                                            "::jni_helpers::ProxyLookup::checkCast(_type, o, " +
+                                            cppStringLiteral(javaType) + ");\n"
+                                      : std::string();
     source << "\n";
-    source << qualified << n << "::" << n << "(const JObject_t& o):JObject_t(o){}\n";
+    source << qualified << n << "::" << n << "(const JObject_t& o):JObject_t(o){" << (checked ? "\n" + check : "")
+           << "}\n";
     for (const char* parameter : {"const jobject o", "const JObject_t& o"}) {
       source << qualified << n << "& " << qualified << n << "::operator = (" << parameter << ") {\n";
+      source << check;
       source << indentUnit << "JObject_t::Assign(o);\n";
       source << indentUnit << "return *this;\n";
       source << "}\n";

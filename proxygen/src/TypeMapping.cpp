@@ -239,15 +239,20 @@ std::string jniTypeName(const std::string& descriptor) {
 
 namespace {
 
-// A C++ type made from a descriptor, with the name that it records in referencedClasses.
+// A C++ type made from a descriptor, with the name that it records in referencedClasses and the
+// Java type that name stands for (slash form).
 struct MappedType {
   MappedType(std::string text) : text(std::move(text)) {}
-  MappedType(std::string text, bool records, std::string referenced)
-      : text(std::move(text)), records(records), referenced(std::move(referenced)) {}
+  MappedType(std::string text, bool records, std::string referenced, const std::string& javaType)
+      : text(std::move(text)),
+        records(records),
+        referenced(std::move(referenced)),
+        javaType(replaceChar(javaType, '.', '/')) {}
 
   std::string text;
   bool records = false;
   std::string referenced;
+  std::string javaType;
 };
 
 // A class as referencedClasses records it for the default class that stands for it: the dotted
@@ -274,7 +279,7 @@ MappedType mapCppType(const std::string& descriptor, bool plain) {
     if (plain || descriptor.back() != ';' || descriptor.size() < 2) return {"jobject"};
     const std::string dotted = replaceChar(descriptor.substr(1, descriptor.size() - 2), '/', '.');
     if (dotted == "java.lang.String") return {"jstring"};
-    return {"CPP_Java_Bridge::" + cppQualifiedName(dotted), true, recordedClassName(dotted)};
+    return {"CPP_Java_Bridge::" + cppQualifiedName(dotted), true, recordedClassName(dotted), dotted};
   }
   return {descriptor};
 }
@@ -293,7 +298,8 @@ MappedType mapHelperType(const std::string& descriptor, bool plain, bool stringH
     else
       base = element;
     const std::string name = base + std::to_string(dims) + "D";
-    return {"CPP_Java_Bridge::" + cppQualifiedName(name), !plain, plain ? std::string() : replaceChar(name, '$', '_')};
+    return {"CPP_Java_Bridge::" + cppQualifiedName(name), !plain, plain ? std::string() : replaceChar(name, '$', '_'),
+            text};
   }
   MappedType result = mapCppType(text, plain);
   if (result.text == "jstring" && (stringHelper || !plain)) result.text = "::jni_helpers::JStringHelper";
@@ -319,9 +325,10 @@ const Value& remembered(std::unordered_map<std::string, Value>& memory, const st
 }
 
 // The type's text; its name goes into referencedClasses every time, as the sets may have been
-// emptied since.
+// emptied since, with the Java type it stands for.
 std::string recorded(const MappedType& type) {
-  if (type.records) referencedClasses.insert(type.referenced);
+  if (type.records && referencedClasses.insert(type.referenced).second)
+    referencedJavaTypes.emplace(type.referenced, type.javaType);
   return type.text;
 }
 

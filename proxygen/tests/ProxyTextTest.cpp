@@ -306,6 +306,15 @@ TEST_F(ProxyText, ConstantsUseTheUniqueNameInBothFiles) {
   EXPECT_NE(g.header.find("jmethodID size_1_ID;"), std::string::npos);
 }
 
+TEST_F(ProxyText, AnInheritedConstantIsTheDeclarationJavaResolves) {
+  const Generated g = generate("proxytext.InheritedConstants");
+  // An interface before the super classes; of two interfaces the first.
+  EXPECT_NE(g.source.find("::InheritedConstantsJNIProxy::LEVEL = 30;"), std::string::npos) << g.source;
+  EXPECT_NE(g.source.find("::InheritedConstantsJNIProxy::SHARED = 10;"), std::string::npos) << g.source;
+  // The nearest serialVersionUID is private: it hides the one further up, and the proxy has none.
+  EXPECT_EQ(g.header.find("serialVersionUID"), std::string::npos) << g.header;
+}
+
 TEST_F(ProxyText, ConstantsOfFloatingTypes) {
   const Generated d = generate("java.lang.Double");
   EXPECT_NE(d.source.find("::MAX_VALUE = 1.7976931348623157e+308;"), std::string::npos);

@@ -123,8 +123,40 @@ TEST_F(SharedFiles, DefaultPackageClass) {
             std::string::npos);
   EXPECT_NE(header.find("    };\n};\n"), std::string::npos);
   EXPECT_NE(source.find("\nCPP_Java_Bridge::DefaultPackageFixture::DefaultPackageFixture(const JObject_t& o)"
-                        ":JObject_t(o){}\n"),
+                        ":JObject_t(o){\n"
+                        "    static ::jni_helpers::LookupSite _type;\n"
+                        "    ::jni_helpers::ProxyLookup::checkCast(_type, o, \"DefaultPackageFixture\");\n"
+                        "}\n"),
             std::string::npos);
+}
+
+TEST_F(SharedFiles, EachDefaultClassHoldsObjectsOfItsJavaTypeOnly) {
+  // As the type mapping records a nested class, arrays of a primitive and of a class.
+  cppTypeName("La/B$C;", false);
+  helperType("[I", false, false);
+  helperType("[[I", false, false);
+  helperType("[La/B$C;", false, false);
+  write();
+  for (const char* type : {"a/B$C", "[I", "[[I", "[La/B$C;"}) {
+    const std::string check = std::string(
+                                  "    static ::jni_helpers::LookupSite _type;\n"
+                                  "    ::jni_helpers::ProxyLookup::checkCast(_type, o, \"") +
+                              type + "\");\n";
+    // Made of an object, and assigned a jobject or a JObject_t.
+    EXPECT_EQ(occurrences(source, check), 3u) << type << "\n" << source;
+  }
+  EXPECT_NE(source.find("CPP_Java_Bridge::JIntArray1D& CPP_Java_Bridge::JIntArray1D::operator = (const jobject o) {\n"
+                        "    static ::jni_helpers::LookupSite _type;\n"
+                        "    ::jni_helpers::ProxyLookup::checkCast(_type, o, \"[I\");\n"
+                        "    JObject_t::Assign(o);\n"),
+            std::string::npos);
+  // The runtime's int[] helper holds int[] only: it is taken as it is, as a proxy of the class is.
+  const std::string unchecked =
+      "        template <class ArrayHelper, typename ::std::enable_if<::std::is_base_of<"
+      "::jni_helpers::JIntArray, ArrayHelper>::value, int>::type = 0>\n"
+      "        JIntArray1D(const ArrayHelper& o):JObject_t(o){}\n";
+  EXPECT_EQ(occurrences(header, unchecked), 1u) << header;
+  EXPECT_EQ(occurrences(header, "template <"), 1u) << "for int[] only, not int[][] or B_C[]";
 }
 
 TEST_F(SharedFiles, NestedClassAndIncludeLines) {

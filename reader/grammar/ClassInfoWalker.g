@@ -74,7 +74,7 @@ accessFlags
     ;
 
 interfaces
-    :   #( IMPLEMENTS ( c:CLASS_INFO { followSuperType(c); } )* )
+    :   #( IMPLEMENTS ( c:CLASS_INFO { followInterface(c); } )* )
     ;
 
 fields

@@ -7,6 +7,12 @@
 // class repository and walks it with a nested walker one inheritance level deeper. Everything
 // inherited is reported before the class's own members; the level goes with every report.
 //
+// Of the declarations of one field (a name and a type) in a class and its super types, Java
+// resolves the class's own first, then those of its interfaces in their order, then the super
+// class's: the walker reports them in the opposite order, so that the one Java resolves comes
+// last. Its interfaces come after the super class; a field that an earlier interface of the same
+// class declares is not reported of a later one.
+//
 //   antlr::ASTFactory factory;
 //   ClassInfoWalker walker(&receiver, 0);
 //   walker.setUseGlobalFilter(true);           // and the eight member-filter options
@@ -37,6 +43,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,8 +59,10 @@ struct ClassInfoWalk {
   bool isInterface = false;
   // The name the class file gives the class ("" when its entry names none).
   std::string selfName;
-  // The super class and, for a class, its interfaces: the names followed, in order.
+  // The super class and, for a class, its interfaces: the names followed, in order. The last
+  // interfaceCount of them are interfaces.
   std::vector<std::string> superTypes;
+  std::size_t interfaceCount = 0;
   std::vector<FieldDescriptor> fields;
   // Methods and constructors, in class-file order.
   std::vector<Method> methods;
@@ -114,6 +123,7 @@ class ClassInfoWalkerBase : public virtual antlr::TreeParser {
       nested.walk(tree);
     } catch (const antlr::ANTLRException&) {
     }
+    finishNested(nested);
   }
 
   // The 16-bit value of a ShortAST node (an index or access flags); 0 for any other node.
@@ -137,7 +147,8 @@ class ClassInfoWalkerBase : public virtual antlr::TreeParser {
   // Loads a super class or interface (named by its CLASS_INFO node, or by its name) and walks it
   // one level deeper.
   void followSuperType(const antlr::RefAST& classInfo);
-  void followSuperType(const std::string& name);
+  void followInterface(const antlr::RefAST& classInfo);
+  void followSuperType(const std::string& name, bool isInterface = false);
   // The reports of a kept walk, in the order in which its walk made them.
   void replay(const ClassInfoWalk& kept);
   void reportField(const antlr::RefAST& flags, const antlr::RefAST& name, const antlr::RefAST& type,
@@ -153,9 +164,11 @@ class ClassInfoWalkerBase : public virtual antlr::TreeParser {
   bool m_bInterface = false;
 
  private:
-  // A nested walker of the super type `name`: the skip flags its filter options call for, and
-  // the chain of types that leads to it.
+  // A nested walker of the super type `name`: the skip flags its filter options call for, the
+  // chain of types that leads to it and the fields it does not report.
   void prepareNested(ClassInfoWalkerBase& nested, const std::string& name) const;
+  // Takes the fields a nested walker declared, once it has walked.
+  void finishNested(const ClassInfoWalkerBase& nested);
 
   // The '/'-separated name the walked type was followed by; empty for the class walked first.
   std::string m_strTypeName;
@@ -177,6 +190,16 @@ class ClassInfoWalkerBase : public virtual antlr::TreeParser {
   // '/'-separated names of the types from the walked class down to this one: the names their
   // files give them and the names they were followed by.
   std::vector<std::string> m_oChain;
+  // Keys (name and type) of the fields not reported: an interface that Java resolves before the
+  // one walked declares them.
+  std::set<std::string> m_oHiddenFields;
+  // Set while this walker follows an interface, and in the walkers below: the keys of the fields
+  // reported (or hidden) are kept in m_oDeclaredFields. m_oInterfaceFields holds those of the
+  // interfaces this walker has followed so far, which hide them in the interfaces after.
+  bool m_bFollowingInterface = false;
+  bool m_bCollectFields = false;
+  std::set<std::string> m_oDeclaredFields;
+  std::set<std::string> m_oInterfaceFields;
   // What this walk finds, while walk() records it; the class heads walked; whether an error
   // was met.
   std::shared_ptr<ClassInfoWalk> m_pWalk;

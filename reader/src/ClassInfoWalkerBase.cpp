@@ -178,7 +178,8 @@ void ClassInfoWalkerBase::replay(const ClassInfoWalk& kept) {
   m_bInterface = kept.isInterface;
   if (m_nLevel == 0) m_pGenerator->setIsInterface(kept.isInterface);
   if (!kept.selfName.empty()) m_oChain.push_back(kept.selfName);
-  for (const std::string& superType : kept.superTypes) followSuperType(superType);
+  const std::size_t classes = kept.superTypes.size() - std::min(kept.interfaceCount, kept.superTypes.size());
+  for (std::size_t k = 0; k < kept.superTypes.size(); ++k) followSuperType(kept.superTypes[k], k >= classes);
   for (const FieldDescriptor& field : kept.fields) reportField(field);
   for (const ClassInfoWalk::Method& method : kept.methods) reportMethod(method.flags, method.name, method.descriptor);
 }
@@ -191,7 +192,19 @@ void ClassInfoWalkerBase::followSuperType(const antlr::RefAST& classInfo) {
   followSuperType(name);
 }
 
-void ClassInfoWalkerBase::followSuperType(const std::string& name) {
+void ClassInfoWalkerBase::followInterface(const antlr::RefAST& classInfo) {
+  if (shortOf(classInfo) == 0) return;
+  const std::string name = classNameAt(classInfo);
+  if (name.empty()) return;
+  if (m_pWalk) {
+    m_pWalk->superTypes.push_back(name);
+    ++m_pWalk->interfaceCount;
+  }
+  followSuperType(name, true);
+}
+
+void ClassInfoWalkerBase::followSuperType(const std::string& name, bool isInterface) {
+  m_bFollowingInterface = isInterface;
   if (std::find(m_oChain.begin(), m_oChain.end(), name) != m_oChain.end()) {
     m_pGenerator->superTypeCycle(name);
     return;
@@ -219,6 +232,15 @@ void ClassInfoWalkerBase::prepareNested(ClassInfoWalkerBase& nested, const std::
   // a file that calls itself by another name cannot lead back to itself.
   nested.m_oChain = m_oChain;
   nested.m_oChain.push_back(name);
+  nested.m_oHiddenFields = m_oHiddenFields;
+  if (m_bFollowingInterface) nested.m_oHiddenFields.insert(m_oInterfaceFields.begin(), m_oInterfaceFields.end());
+  nested.m_bCollectFields = m_bCollectFields || m_bFollowingInterface;
+}
+
+void ClassInfoWalkerBase::finishNested(const ClassInfoWalkerBase& nested) {
+  if (m_bCollectFields) m_oDeclaredFields.insert(nested.m_oDeclaredFields.begin(), nested.m_oDeclaredFields.end());
+  if (m_bFollowingInterface)
+    m_oInterfaceFields.insert(nested.m_oDeclaredFields.begin(), nested.m_oDeclaredFields.end());
 }
 
 void ClassInfoWalkerBase::reportField(const antlr::RefAST& flags, const antlr::RefAST& name, const antlr::RefAST& type,
@@ -234,7 +256,13 @@ void ClassInfoWalkerBase::reportField(const antlr::RefAST& flags, const antlr::R
 }
 
 void ClassInfoWalkerBase::reportField(const FieldDescriptor& field) {
-  if (!m_bSkipFields) m_pGenerator->addField(field, static_cast<int16_t>(m_nLevel));
+  if (m_bSkipFields) return;
+  if (m_bCollectFields || !m_oHiddenFields.empty()) {
+    const std::string key = field.getName() + field.getType();
+    if (m_bCollectFields) m_oDeclaredFields.insert(key);
+    if (m_oHiddenFields.count(key)) return;
+  }
+  m_pGenerator->addField(field, static_cast<int16_t>(m_nLevel));
 }
 
 void ClassInfoWalkerBase::reportMethod(const antlr::RefAST& flags, const antlr::RefAST& name,

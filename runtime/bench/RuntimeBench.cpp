@@ -1,7 +1,7 @@
 // A static int method and an instance int method of runtimetest.Echo, called through the
 // runtime's checked wrappers and through raw JNI with cached IDs (with and without the
 // exception check that correct raw code makes after each call); Java text read as UTF-8 through
-// the runtime and by raw JNI.
+// the runtime and by raw JNI; an int[] held by the runtime's helper and by raw JNI.
 #include "JNIHelpers.h"
 #include "TestPaths.h"
 
@@ -92,6 +92,22 @@ void BM_InstanceInt_WrapperOverRaw(benchmark::State& state) {
 }
 BENCHMARK(BM_InstanceInt_WrapperOverRaw);
 
+// An int[] held and let go: raw JNI's global reference, and the runtime's helper, which makes sure
+// of the array's type first.
+jobject gInts = nullptr;
+
+void BM_IntArrayHeld_HelperOverRaw(benchmark::State& state) {
+  alternate(
+      state,
+      [](jint) {
+        jobject held = gEnv->NewGlobalRef(gInts);
+        gEnv->DeleteGlobalRef(held);
+        return held;
+      },
+      [](jint) { return static_cast<jobject>(jni_helpers::JIntArray(gInts)); });
+}
+BENCHMARK(BM_IntArrayHeld_HelperOverRaw);
+
 // Java text as UTF-8: 40 characters (ASCII and Latin-1), and a million of them.
 jstring gText40 = nullptr;
 jstring gText1M = nullptr;
@@ -174,6 +190,8 @@ int main(int argc, char** argv) {
         "e aus K\xC3\xB6ln, vierzig Zeichen sind es.";
     std::string text1M;
     for (int i = 0; i < 25000; ++i) text1M += text40;
+    const jint ints[] = {1, 2, 3};
+    gInts = JNIEnvHelper::NewGlobalRef(jni_helpers::JIntArray(ints, 3));
     gText40 = javaString(text40);
     gText1M = javaString(text1M);
   } catch (const jni_helpers::BaseException& e) {

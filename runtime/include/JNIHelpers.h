@@ -555,13 +555,31 @@ class JStringHelper : public JObject_t {
   mutable CSmartString m_text;
 };
 
+// The Java arrays an array helper holds: those of one primitive type, or of references.
+#define KAVRIN_ARRAY_KIND(Type, jtype) Type,
+enum class ArrayKind { KAVRIN_JNI_PRIMITIVES(KAVRIN_ARRAY_KIND) Object };
+#undef KAVRIN_ARRAY_KIND
+
+namespace detail {
+// Refuses an object that an array helper of `kind` is to hold: throws JVMException naming the
+// object's class and the array type wanted unless `obj` is null or an array of that kind (for
+// Object, any array of references).
+KAVRIN_API void checkArray(jobject obj, ArrayKind kind);
+}  // namespace detail
+
 // How JArrayHelper reaches the JNI functions of one array type.
 template <typename ArrayType>
 struct JArrayTraits;
 
+template <>
+struct JArrayTraits<jobjectArray> {
+  static constexpr ArrayKind kind = ArrayKind::Object;
+};
+
 #define KAVRIN_PRIMITIVE_ARRAY_TRAITS(Type, jtype)                                          \
   template <>                                                                               \
   struct JArrayTraits<jtype##Array> {                                                       \
+    static constexpr ArrayKind kind = ArrayKind::Type;                                      \
     static jtype##Array newArray(jsize len) { return JNIEnvHelper::New##Type##Array(len); } \
     static void getRegion(jtype##Array a, jsize start, jsize len, jtype* buf) {             \
       JNIEnvHelper::Get##Type##ArrayRegion(a, start, len, buf);                             \
@@ -574,13 +592,14 @@ KAVRIN_JNI_PRIMITIVES(KAVRIN_PRIMITIVE_ARRAY_TRAITS)
 #undef KAVRIN_PRIMITIVE_ARRAY_TRAITS
 
 // A Java array held as a JObject_t. Primitive arrays read and write ranges of elements; object
-// arrays read and write single elements.
+// arrays read and write single elements. A helper holds only arrays of its kind (an object array
+// helper any array of references): made of any other object, it throws JVMException.
 template <typename Element, typename ArrayType>
 class JArrayHelper : public JObject_t {
  public:
   JArrayHelper() {}
-  JArrayHelper(jobject array) : JObject_t(array) {}
-  JArrayHelper(const JObject_t& obj) : JObject_t(obj) {}
+  JArrayHelper(jobject array) : JObject_t(checked(array)) {}
+  JArrayHelper(const JObject_t& obj) : JObject_t(checked(obj)) {}
   JArrayHelper(const JArrayHelper& other) : JObject_t(other) {}
   // A new primitive array holding a copy of `count` values.
   JArrayHelper(const Element* values, jsize count) {
@@ -626,6 +645,14 @@ class JArrayHelper : public JObject_t {
   }
   void setElement(jsize index, jobject value) {
     JNIEnvHelper::SetObjectArrayElement(static_cast<jobjectArray>(jobject(*this)), index, value);
+  }
+
+ private:
+  // The object, once it is sure to be an array of the helper's kind (or null).
+  template <typename Object>
+  static const Object& checked(const Object& obj) {
+    detail::checkArray(obj, JArrayTraits<ArrayType>::kind);
+    return obj;
   }
 };
 
@@ -744,6 +771,11 @@ class KAVRIN_API ProxyLookup {
   // constructor with an object x, and ends with a null. The refusal names each of those
   // constructors that takes the object, and how it is called.
   static void checkInstance(jobject obj, jclass clazz, const char* className, const char* const* constructors);
+  // Refuses an object that the C++ class of the Java type `typeName` (a class in slash form, or
+  // an array descriptor such as "[I") is to hold, as Java refuses a cast: throws JVMException
+  // naming the object's class and the type unless `obj` is null or of that type. The type is
+  // looked up once per place; one that cannot be found lets the object through.
+  static void checkCast(LookupSite& site, jobject obj, const char* typeName);
 
   ProxyLookup& operator=(const ProxyLookup&) { return *this; }
 };

@@ -8,6 +8,7 @@
 #include "RuntimeInternal.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -87,11 +88,38 @@ class JniName {
   std::string m_converted;
 };
 
-// The class `name` as proxies find it, uncached: a local reference, or null with nothing pending.
+jclass findUncached(const char* name);
+
+// The array class of `dimensions` dimensions over the element class `element` (a local reference,
+// deleted here), or null with nothing pending.
+jclass arrayClassOf(jclass element, std::size_t dimensions) {
+  LocalRef clazz(element);
+  JNIEnv* env = JNIEnvHelper::getEnv();
+  for (std::size_t d = 0; clazz && d < dimensions; ++d) {
+    const LocalRef array(env->NewObjectArray(0, static_cast<jclass>(clazz.get()), nullptr));
+    if (!array) {
+      env->ExceptionClear();
+      return nullptr;
+    }
+    clazz.reset(env->GetObjectClass(array));
+  }
+  return static_cast<jclass>(clazz.release());
+}
+
+// The class `name` (slash form, or an array descriptor) as proxies find it, uncached: a local
+// reference, or null with nothing pending. An array of classes is made from its element class,
+// found as any class is: the VM alone does not see the classes of the library's loader.
 jclass findUncached(const char* name) {
   const CSmartString text(name);
   detail::takeClassFailure();  // a reason noted before is not this lookup's
-  if (jclass found = _simple_class_loader::getClass(text)) return found;
+  if (name[0] == '[') {
+    const std::size_t dimensions = std::strspn(name, "[");
+    const std::string element(name + dimensions);
+    if (element.size() > 2 && element[0] == 'L' && element.back() == ';')
+      return arrayClassOf(findUncached(element.substr(1, element.size() - 2).c_str()), dimensions);
+  } else if (jclass found = _simple_class_loader::getClass(text)) {
+    return found;
+  }
   return JNIEnvHelper::FindClass(text);
 }
 
@@ -315,9 +343,9 @@ jfieldID ProxyLookup::field(LookupSite& site, jclass clazz, const char* name, co
 
 namespace {
 
-// The name of the object's class ("java.lang.Integer"), or "" when it cannot be had (nothing is
-// left pending).
-CSmartString objectClassName(JNIEnv* env, jobject obj) {
+// The name of the object's class ("java.lang.Integer", "[J"), or "" when it cannot be had
+// (nothing is left pending).
+std::string objectClassName(JNIEnv* env, jobject obj) {
   CSmartString name;
   const LocalRef clazz(env->GetObjectClass(obj));
   const LocalRef classClass(clazz ? env->GetObjectClass(clazz) : nullptr);
@@ -328,13 +356,54 @@ CSmartString objectClassName(JNIEnv* env, jobject obj) {
     if (text && !env->ExceptionCheck()) name = detail::stringUnits(env, static_cast<jstring>(text.get()));
   }
   if (env->ExceptionCheck()) env->ExceptionClear();
-  return name;
+  const char* text = name;
+  return text != nullptr ? text : "";
 }
 
 // A class name in slash form with dots.
 std::string dotted(std::string name) {
   std::replace(name.begin(), name.end(), '/', '.');
   return name;
+}
+
+// A type as Java source names it: java.lang.Integer for java/lang/Integer, int[] for [I,
+// java.lang.String[][] for [[Ljava/lang/String; (or [[Ljava.lang.String;, as Class.getName has it).
+std::string javaTypeName(const std::string& name) {
+  static const char kLetters[] = "ZBCSIJFD";
+  static const char* const kKeywords[] = {"boolean", "byte", "char", "short", "int", "long", "float", "double"};
+  const std::size_t dimensions = std::strspn(name.c_str(), "[");
+  std::string element = name.substr(dimensions);
+  if (dimensions > 0) {
+    const char* letter = element.size() == 1 ? std::strchr(kLetters, element[0]) : nullptr;
+    if (letter != nullptr && *letter != 0)
+      element = kKeywords[letter - kLetters];
+    else if (element.size() > 2 && element[0] == 'L' && element.back() == ';')
+      element = element.substr(1, element.size() - 2);
+  }
+  element = dotted(element);
+  for (std::size_t d = 0; d < dimensions; ++d) element += "[]";
+  return element;
+}
+
+// "a java.lang.Integer", "an int[]".
+std::string withArticle(const std::string& name) {
+  return (!name.empty() && std::strchr("aeiouAEIOU", name[0]) ? "an " : "a ") + name;
+}
+
+// Refuses `obj` unless it is null or an instance of `clazz` (a class that was not found lets it
+// through): the message says what the object is and that it is not a `wanted` (a class in slash
+// form or an array descriptor), after `prefix` and before what `tail` adds. Nothing but the check
+// is done for an object that passes.
+template <typename Tail>
+void refuseUnlessInstance(jobject obj, jclass clazz, const char* prefix, const char* wanted, Tail tail) {
+  if (obj == nullptr || clazz == nullptr) return;
+  JNIEnv* env = JNIEnvHelper::getEnv();
+  if (env->IsInstanceOf(obj, clazz)) return;
+  const std::string actual = objectClassName(env, obj);
+  const std::string what = actual.empty() ? "of another class" : withArticle(javaTypeName(actual));
+  throw JVMException(
+      (std::string(prefix) + "the object is " + what + ", not " + withArticle(javaTypeName(wanted)) + tail(env))
+          .c_str());
 }
 
 // Whether the class `className` (slash form), as proxies find it, takes `obj`; false when it
@@ -349,6 +418,20 @@ bool takesObject(JNIEnv* env, const char* className, jobject obj) {
   }
 }
 
+// The array classes that array helpers hold, by ArrayKind: the start of a refusal, naming the
+// helper, and the descriptor.
+struct ArrayHelperType {
+  const char* refusal;
+  const char* descriptor;
+};
+const ArrayHelperType kArrayHelperTypes[] = {
+    {"JBooleanArray: ", "[Z"}, {"JByteArray: ", "[B"},   {"JCharArray: ", "[C"},
+    {"JShortArray: ", "[S"},   {"JIntArray: ", "[I"},    {"JLongArray: ", "[J"},
+    {"JFloatArray: ", "[F"},   {"JDoubleArray: ", "[D"}, {"JObjectArrayHelper: ", "[Ljava/lang/Object;"},
+};
+const std::size_t kArrayKinds = sizeof kArrayHelperTypes / sizeof kArrayHelperTypes[0];
+static_assert(kArrayKinds == static_cast<std::size_t>(ArrayKind::Object) + 1, "one entry per array kind");
+
 }  // namespace
 
 void ProxyLookup::checkInstance(jobject obj, jclass clazz, const char* className) {
@@ -356,21 +439,35 @@ void ProxyLookup::checkInstance(jobject obj, jclass clazz, const char* className
 }
 
 void ProxyLookup::checkInstance(jobject obj, jclass clazz, const char* className, const char* const* constructors) {
-  if (obj == nullptr || clazz == nullptr) return;
-  JNIEnv* env = JNIEnvHelper::getEnv();
-  if (env->IsInstanceOf(obj, clazz)) return;
-  const std::string expected = dotted(className != nullptr ? className : "");
-  const CSmartString actual = objectClassName(env, obj);
-  const CSmartString what = actual.length() != 0 ? CSmartString("a ") + actual : CSmartString("of another class");
-  std::string takers;
-  for (const char* const* entry = constructors; entry != nullptr && entry[0] != nullptr && entry[1] != nullptr;
-       entry += 2) {
-    if (takesObject(env, entry[0], obj))
-      takers += "; the constructor " + expected.substr(expected.rfind('.') + 1) + "(" + dotted(entry[0]) +
+  const char* wanted = className != nullptr ? className : "";
+  refuseUnlessInstance(obj, clazz, "", wanted, [&](JNIEnv* env) {
+    const std::string expected = dotted(wanted);
+    std::string text = ": a proxy holds objects of its class only";
+    for (const char* const* entry = constructors; entry != nullptr && entry[0] != nullptr && entry[1] != nullptr;
+         entry += 2) {
+      if (takesObject(env, entry[0], obj))
+        text += "; the constructor " + expected.substr(expected.rfind('.') + 1) + "(" + dotted(entry[0]) +
                 ") takes it: " + entry[1];
-  }
-  throw JVMException(CSmartString("the object is ") + what + ", not a " + expected.c_str() +
-                     ": a proxy holds objects of its class only" + takers.c_str());
+    }
+    return text;
+  });
+}
+
+void ProxyLookup::checkCast(LookupSite& site, jobject obj, const char* typeName) {
+  if (obj == nullptr || typeName == nullptr) return;
+  refuseUnlessInstance(obj, proxyClass(site, typeName), "", typeName, [](JNIEnv*) {
+    return std::string(": the C++ class of a Java type holds objects of that type only");
+  });
+}
+
+void detail::checkArray(jobject obj, ArrayKind kind) {
+  if (obj == nullptr) return;
+  static LookupSite sites[kArrayKinds];
+  const std::size_t k = static_cast<std::size_t>(kind);
+  if (k >= kArrayKinds) throw JVMException("JArrayHelper: no such kind of array");
+  const ArrayHelperType& type = kArrayHelperTypes[k];
+  refuseUnlessInstance(obj, ProxyLookup::proxyClass(sites[k], type.descriptor), type.refusal, type.descriptor,
+                       [](JNIEnv*) { return std::string(": an array helper holds arrays of its type only"); });
 }
 
 }  // namespace jni_helpers

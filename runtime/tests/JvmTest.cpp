@@ -470,6 +470,23 @@ TEST_F(JvmTest, StringsAndArraysThroughTheHelpers) {
   jni_helpers::JIntArray copy(static_cast<const JObject_t&>(ints));
   EXPECT_EQ(copy.length(), 3);
   EXPECT_EQ(jni_helpers::JIntArray(0L).length(), 0);
+  // A helper holds arrays of its type only: an int[] helper refuses a long[] (whose longs it would
+  // read in halves) and a String (whose fields it would write over), naming both types.
+  const jlong longValues[] = {1, 2};
+  const jni_helpers::JLongArray longs(longValues, 2);
+  const auto refusal = messageOf<JVMException>;
+  EXPECT_EQ(refusal([&] { jni_helpers::JIntArray wrong(static_cast<jobject>(longs)); }),
+            "JIntArray: the object is a long[], not an int[]: an array helper holds arrays of its type only");
+  EXPECT_EQ(refusal([&] { jni_helpers::JIntArray wrong(static_cast<const JObject_t&>(helper)); }),
+            "JIntArray: the object is a java.lang.String, not an int[]: an array helper holds arrays of its type only");
+  EXPECT_TRUE(jni_helpers::JIntArray(static_cast<jobject>(nullptr)).isNullObject());
+  // An object array helper takes any array of references, and nothing else.
+  jni_helpers::JObjectArrayHelper held(static_cast<jobject>(jni_helpers::JStringArrayHelper(nullptr, 0)));
+  EXPECT_EQ(held.length(), 0);
+  EXPECT_NE(refusal([&] {
+              jni_helpers::JObjectArrayHelper wrong(static_cast<jobject>(ints));
+            }).find("the object is an int[], not a java.lang.Object[]"),
+            std::string::npos);
 
   const CSmartString texts[] = {CSmartString("one"), CSmartString(), CSmartString("three")};
   jni_helpers::JStringArrayHelper strings(texts, 3);

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
 
     // Holder.element returns the list's elements as Object, as every generic collection does. A
     // proxy made of one object holds that very object (Holder's own constructor Holder(Object) is
-    // called as HolderJNIProxy(jni_helpers::construct, value)), once it is sure of its class.
+    // called as HolderJNIProxy made{jni_helpers::construct, value}), once it is sure of its class.
     HolderJNIProxy::fill();
     HolderJNIProxy first(HolderJNIProxy::element(0));
     first.set(javaString("changed from C++"));

@@ -268,6 +268,10 @@ void constants() {
   CHECK_CONSTANT(C, k, FLOAT_POSITIVE_INFINITY, jfloat, "F");
   CHECK_CONSTANT(C, k, FLOAT_NEGATIVE_INFINITY, jfloat, "F");
   CHECK_CONSTANT(C, k, DOUBLE_NEGATIVE_INFINITY, jdouble, "D");
+  // An inherited constant is the declaration that JNI resolves, of those several super types hold.
+  typedef proxytext::InheritedConstantsJNIProxy Inherited;
+  CHECK_CONSTANT(Inherited, "proxytext/InheritedConstants", LEVEL, jint, "I");
+  CHECK_CONSTANT(Inherited, "proxytext/InheritedConstants", SHARED, jint, "I");
   // Not constants: a final Integer and a plain static int are fields.
   CHECK_TRUE(!C::get_NOT_A_CONSTANT().isNullObject());
   CHECK_EQ(C::get_notFinal(), 6);
@@ -435,18 +439,25 @@ void copies() {
   CHECK_TEXT(JStringHelper(Holder(made.get()).get()), "again");
   CHECK_TEXT(JStringHelper(copied.get()), "changed");
   CHECK_TEXT(Holder::contents(), "again,3,3");
-  // An object of another class is refused, not wrapped, naming the constructor that takes it; an
-  // assignment leaves the proxy as it was.
+  // An object of another class is refused, not wrapped, naming the proxy and the constructor that
+  // takes it, in a declaration of a variable; an assignment refuses it in the same words and
+  // leaves the proxy as it was.
   const std::string refused = e2e::thrownMessage([] { Holder wrong(Holder::element(2)); });
-  CHECK_TRUE(e2e::contains(refused, "the object is a java.lang.Integer, not a fixtures.Holder"));
+  CHECK_TRUE(
+      e2e::contains(refused, "fixtures::HolderJNIProxy:\nthe object is a java.lang.Integer, not a fixtures.Holder"));
   CHECK_TRUE(e2e::contains(refused,
                            "the constructor Holder(java.lang.Object) takes it: "
-                           "HolderJNIProxy(jni_helpers::construct, x)"));
+                           "HolderJNIProxy made{jni_helpers::construct, x}"));
   CHECK_TRUE(!e2e::contains(refused, "Holder(fixtures.Holder)"));
-  CHECK_TRUE(e2e::contains(e2e::thrownMessage([&] { first = Holder::element(2); }), "not a fixtures.Holder"));
-  CHECK_TEXT(JStringHelper(first.get()), "again");
   const CPP_Java_Bridge::java::lang::Object integer = Holder::element(2);
   const jobject raw = integer;
+  const std::string why = refused.substr(refused.find('\n'));
+  for (const std::string& assigned :
+       {e2e::thrownMessage([&] { first = integer; }), e2e::thrownMessage([&] { first = raw; })}) {
+    CHECK_TRUE(e2e::contains(assigned, "fixtures::HolderJNIProxy::operator =:\n"));
+    CHECK_EQ(assigned.substr(assigned.find('\n')), why);
+  }
+  CHECK_TEXT(JStringHelper(first.get()), "again");
   CHECK_TRUE(e2e::contains(e2e::thrownMessage([&] { Holder fromJobject(raw); }), "not a fixtures.Holder"));
 }
 

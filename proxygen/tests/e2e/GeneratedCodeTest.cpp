@@ -45,7 +45,7 @@ TEST_P(FixtureCalls, EveryResultIsWhatJavaComputes) {
 }
 
 // members: fields of every type round-trip, strings and arrays in and out, access levels;
-// overloads; constants as Java holds them; exceptions as JVMException (and calls after the VM
+// overloads; constants as Java holds them (inherited ones too); exceptions as JVMException (and calls after the VM
 // ended); inheritance over two levels and interfaces; copies: copy construction and assignment
 // between proxies, and the refusal of an object of another class, naming the constructor that takes
 // it; statics: 100,000 static void calls and static field writes on an attached thread; mains: the

@@ -79,8 +79,18 @@ void jdk() {
   CHECK_TRUE(e2e::contains(refused, "the object is a java.util.HashSet, not a java.util.ArrayList"));
   CHECK_TRUE(e2e::contains(refused,
                            "the constructor ArrayList(java.util.Collection) takes it: "
-                           "ArrayListJNIProxy(java::util::Collection(x))"));
-  CHECK_EQ(java::util::ArrayListJNIProxy(java::util::Collection(set)).size(), 1);
+                           "ArrayListJNIProxy made{java::util::Collection(x)}"));
+  // The form suggested declares a variable (in parentheses it would declare a function).
+  java::util::ArrayListJNIProxy made{java::util::Collection(set)};
+  CHECK_EQ(made.size(), 1);
+  // An assignment says the same, naming the proxy, and leaves the proxy as it was.
+  const std::string assigned = e2e::thrownMessage([&] { made = set; });
+  CHECK_TRUE(e2e::contains(assigned, "java::util::ArrayListJNIProxy::operator =:\n"));
+  CHECK_EQ(assigned.substr(assigned.find('\n')), refused.substr(refused.find('\n')));
+  CHECK_TEXT(made.toString(), "[only]");
+  CHECK_TRUE(e2e::contains(e2e::thrownMessage([] { Integer{JObject_t(str("1"))}; }),
+                           "the constructor Integer(java.lang.String) takes it: "
+                           "IntegerJNIProxy made{jni_helpers::JStringHelper(x)}"));
   const std::string notACollection =
       e2e::thrownMessage([] { java::util::ArrayListJNIProxy wrong(java::util::HashMapJNIProxy{}); });
   CHECK_TRUE(e2e::contains(notACollection, "not a java.util.ArrayList: a proxy holds objects of its class only"));
@@ -96,6 +106,25 @@ void jdk() {
   CHECK_EQ(JNIEnvHelper::IsSameObject(held, list), JNI_TRUE);
   const std::string outOfRange = e2e::thrownMessage([&] { list.get(10); });
   CHECK_TRUE(e2e::contains(outOfRange, "IndexOutOfBoundsException"));
+
+  // A parameter of a Java type takes objects of that type only, as a Java cast does: a proxy of
+  // another class is refused, naming both; a proxy of the class, an array helper of the type and
+  // a null go through.
+  const std::string notChars = e2e::thrownMessage([&] { java::lang::StringJNIProxy::copyValueOf(list); });
+  CHECK_TRUE(e2e::contains(notChars, "the object is a java.util.ArrayList, not a char[]"));
+  const jchar units[] = {'o', 'k'};
+  const jni_helpers::JCharArray chars(units, 2);
+  CHECK_TEXT(java::lang::StringJNIProxy::copyValueOf(chars), "ok");
+  CHECK_TEXT(java::lang::StringJNIProxy::copyValueOf(JCharArray1D(JObject_t(chars))), "ok");
+  const java::lang::StringJNIProxy seven(str("7"));
+  const std::string notInteger =
+      e2e::thrownMessage([&] { boxed.compareTo(CPP_Java_Bridge::java::lang::Integer(seven)); });
+  CHECK_TRUE(e2e::contains(notInteger, "the object is a java.lang.String, not a java.lang.Integer"));
+  CHECK_EQ(boxed.compareTo(CPP_Java_Bridge::java::lang::Integer(JObject_t(fifty))), -1);
+  const std::string nothing =
+      e2e::thrownMessage([&] { boxed.compareTo(CPP_Java_Bridge::java::lang::Integer(JObject_t())); });
+  CHECK_TRUE(e2e::contains(nothing, "java.lang.NullPointerException"));
+  CHECK_TRUE(!e2e::contains(nothing, "not a"));
 
   java::util::HashMapJNIProxy map;
   map.put(str("seven"), Integer::valueOf(7));
