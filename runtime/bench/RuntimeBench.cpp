@@ -152,11 +152,26 @@ auto libraryText(jstring str) {
   return [str](jint) { return static_cast<const char*>(jni_helpers::javaStringText(str))[0]; };
 }
 
+// A String result the way a program reads it: the helper a proxy's method gives, made a
+// CSmartString, read as `const char*`.
+auto helperText(jstring str) {
+  return [str](jint) {
+    const CSmartString text = jni_helpers::JStringHelper(str);
+    return static_cast<const char*>(text)[0];
+  };
+}
+
 void BM_Text40_LibraryOverRaw(benchmark::State& state) { alternate(state, rawText(gText40), libraryText(gText40)); }
 BENCHMARK(BM_Text40_LibraryOverRaw);
 
 void BM_Text1M_LibraryOverRaw(benchmark::State& state) { alternate(state, rawText(gText1M), libraryText(gText1M), 4); }
 BENCHMARK(BM_Text1M_LibraryOverRaw)->Unit(benchmark::kMillisecond);
+
+void BM_Text40_HelperOverRaw(benchmark::State& state) { alternate(state, rawText(gText40), helperText(gText40)); }
+BENCHMARK(BM_Text40_HelperOverRaw);
+
+void BM_Text1M_HelperOverRaw(benchmark::State& state) { alternate(state, rawText(gText1M), helperText(gText1M), 4); }
+BENCHMARK(BM_Text1M_HelperOverRaw)->Unit(benchmark::kMillisecond);
 
 // A global reference to a new Java string of UTF-8 `text`.
 jstring javaString(const std::string& text) {

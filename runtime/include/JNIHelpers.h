@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <exception>
 #include <type_traits>
+#include <utility>
 
 #if !defined(_MSC_VER)
 #include <alloca.h>
@@ -67,6 +68,17 @@ struct IsUnitCount
     : std::integral_constant<bool, (std::is_integral<Count>::value ||
                                     (std::is_enum<Count>::value && std::is_convertible<Count, long long>::value)) &&
                                        !std::is_same<Count, bool>::value> {};
+
+// What a const object makes on first use and keeps: `made` goes into the empty `slot` unless
+// another thread put its own there first, in which case `made` is discarded. Gives what the slot
+// holds. Readers that find the slot filled (an acquire load) need no lock.
+template <typename T, typename Discard>
+T* keepFirst(std::atomic<T*>& slot, T* made, Discard discard) {
+  T* first = nullptr;
+  if (slot.compare_exchange_strong(first, made, std::memory_order_acq_rel, std::memory_order_acquire)) return made;
+  discard(made);
+  return first;
+}
 }  // namespace detail
 }  // namespace jni_helpers
 
@@ -111,7 +123,9 @@ namespace jni_helpers {
 
 // A string of UTF-16 units with a narrow (UTF-8) copy made on the first narrow read. Copies are
 // deep and keep every unit, zero units included. A default-constructed string is a null string:
-// it is empty, `!` gives true, and it orders before every other string.
+// it is empty, `!` gives true, and it orders before every other string. Any number of threads
+// may read one string at once (its const members, the narrow read included); a string being
+// changed is not read meanwhile.
 class KAVRIN_API CSmartString {
  public:
   CSmartString();
@@ -171,7 +185,7 @@ class KAVRIN_API CSmartString {
   // Number of UTF-16 units.
   unsigned int length() const;
   // A new length-prefixed copy of the text that the caller frees with FreeBSTR; null for a null
-  // string. The argument has no effect.
+  // string. The argument has no effect. Throws BaseException as AllocBSTR does.
   unsigned short* copy(bool ignored = true) const;
   bool operator!() const;
 
@@ -184,7 +198,8 @@ class KAVRIN_API CSmartString {
   bool operator>=(const CSmartString& other) const;
 
   // Length-prefixed wide text ("BSTR"): a 32-bit byte count, the units and a zero unit; the
-  // pointer addresses the first unit.
+  // pointer addresses the first unit. A text of 2^31 units or more, whose byte count 32 bits
+  // cannot hold, throws BaseException.
   static unsigned short* AllocBSTR(const unsigned short* text, unsigned int length);
   static void FreeBSTR(unsigned short* bstr);
 
@@ -511,48 +526,70 @@ void usingLocalRef(jobject ref, Use use) {
 
 }  // namespace detail
 
-// A java.lang.String held as a JObject_t, convertible to and from CSmartString.
+// A java.lang.String held as a JObject_t, convertible to and from CSmartString. The text is read
+// from Java by the first conversion and kept for the next ones; any number of threads may convert
+// one helper at once. A helper converted as it goes (a String result of a proxy's method) hands
+// its text over without keeping it.
 class JStringHelper : public JObject_t {
  public:
-  JStringHelper() {}
+  JStringHelper() : m_pText(nullptr) {}
   // A new Java string with the text's UTF-16 units (a null string gives an empty one).
-  JStringHelper(CSmartString text) {
+  JStringHelper(CSmartString text) : m_pText(nullptr) {
     jstring str = JNIEnvHelper::NewString(text);
     detail::usingLocalRef(str, [&] { Assign(str); });
   }
-  JStringHelper(jobject str) : JObject_t(str) {}
-  JStringHelper(const JObject_t& obj) : JObject_t(obj) {}
-  JStringHelper(const JStringHelper& other) : JObject_t(other), m_text(other.m_text) {}
-  virtual ~JStringHelper() {}
+  JStringHelper(jobject str) : JObject_t(str), m_pText(nullptr) {}
+  JStringHelper(const JObject_t& obj) : JObject_t(obj), m_pText(nullptr) {}
+  JStringHelper(const JStringHelper& other) : JObject_t(other), m_pText(other.textCopy()) {}
+  virtual ~JStringHelper() { delete m_pText.load(std::memory_order_relaxed); }
 
   JStringHelper& operator=(const JStringHelper& other) {
+    CSmartString* text = other.textCopy();
     JObject_t::operator=(other);
-    m_text = other.m_text;
+    keepText(text);
     return *this;
   }
 
   // Hold `str` (null gives an empty helper); the text is read again on the next conversion.
   JStringHelper& operator=(jobject str) {
     Assign(str);
-    m_text = CSmartString();
+    keepText(nullptr);
     return *this;
   }
   JStringHelper& operator=(const JObject_t& obj) {
     JObject_t::operator=(obj);
-    m_text = CSmartString();
+    keepText(nullptr);
     return *this;
   }
 
-  // The text of the held string, read from Java once (empty for an empty helper). Throws
-  // JVMException when the held object is not a java.lang.String.
-  operator CSmartString() const {
-    jobject str = *this;
-    if (!m_text && str != 0) m_text = javaStringText(str);
-    return m_text;
+  // The text of the held string (empty for an empty helper). Throws JVMException when the held
+  // object is not a java.lang.String.
+  operator CSmartString() const& {
+    CSmartString* text = m_pText.load(std::memory_order_acquire);
+    if (text == nullptr) {
+      jobject str = *this;
+      if (str == 0) return CSmartString();
+      text = detail::keepFirst(m_pText, new CSmartString(javaStringText(str)), [](CSmartString* t) { delete t; });
+    }
+    return *text;
+  }
+  operator CSmartString() && {
+    if (CSmartString* text = m_pText.exchange(nullptr, std::memory_order_acquire)) {
+      CSmartString kept(std::move(*text));
+      delete text;
+      return kept;
+    }
+    return javaStringText(*this);
   }
 
  private:
-  mutable CSmartString m_text;
+  CSmartString* textCopy() const {
+    const CSmartString* text = m_pText.load(std::memory_order_acquire);
+    return text != nullptr ? new CSmartString(*text) : nullptr;
+  }
+  void keepText(CSmartString* text) { delete m_pText.exchange(text, std::memory_order_acq_rel); }
+
+  mutable std::atomic<CSmartString*> m_pText;  // the text read from Java, once read
 };
 
 // The Java arrays an array helper holds: those of one primitive type, or of references.

@@ -285,6 +285,8 @@ KAVRIN_HOT auto hold(Call call) -> Held<decltype(call())> {
 
 }  // namespace
 
+void detail::raiseIfPending(JNIEnv* env) { check(env); }
+
 // The variadic form collects its arguments and calls the V form.
 #define KAVRIN_VARIADIC(Ret, Head, Last, VCall)        \
   Ret JNIEnvHelper::Head {                             \
@@ -465,6 +467,7 @@ jobject JNIEnvHelper::PopLocalFrame(jobject result) {
 jobject JNIEnvHelper::NewGlobalRef(jobject lobj) {
   JNIEnv* e = env();
   jobject ref = lobj != nullptr ? e->NewGlobalRef(lobj) : nullptr;
+  if (!isVersion11(e) && !e->ExceptionCheck()) return ref;
   if (jthrowable thrown = e->ExceptionOccurred()) {
     // The reference would be lost with the result.
     if (ref != nullptr) e->DeleteGlobalRef(ref);

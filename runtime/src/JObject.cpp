@@ -5,13 +5,14 @@
 
 namespace jni_helpers {
 
-// The shared global reference and its share count. Deleting the holder deletes the reference.
+// The shared global reference and its share count. Deleting the holder deletes the reference. The
+// reference is read and forgotten (clear) through different copies on different threads.
 class GlobalRefHolder {
  public:
   explicit GlobalRefHolder(jobject r) : ref(r), count(1) {}
   GlobalRefHolder(const GlobalRefHolder&) = delete;
   GlobalRefHolder& operator=(const GlobalRefHolder&) = delete;
-  virtual ~GlobalRefHolder() { detail::releaseGlobalRef(ref); }
+  virtual ~GlobalRefHolder() { detail::releaseGlobalRef(ref.load(std::memory_order_relaxed)); }
 
   // A Java object wrapped and let go on every call (an object result) costs no trip to the
   // heap: each thread keeps a few freed holders for its next ones.
@@ -23,7 +24,7 @@ class GlobalRefHolder {
     if (!detail::keepHolderBlock(block)) ::operator delete(block);
   }
 
-  jobject ref;
+  std::atomic<jobject> ref;
   std::atomic<long> count;
 };
 
@@ -47,7 +48,7 @@ GlobalRefHolder* holderFor(jobject obj) {
 CSmartString javaStringText(jobject str) {
   if (str == nullptr) return CSmartString();
   JNIEnv* env = JNIEnvHelper::getEnv();
-  if (jthrowable thrown = env->ExceptionOccurred()) detail::raisePending(env, thrown, 0, CSmartString());
+  detail::raiseIfPending(env);
   // A string function given another object brings the VM down.
   const jclass stringClass = detail::stringClass(env);
   if (stringClass == nullptr) throw JVMException("JStringHelper: the class java.lang.String cannot be found");
@@ -136,14 +137,18 @@ void JObject_t::AssignResult(jobject local) {
   m_pHolder = holder;
 }
 
-JObject_t::operator jobject() const { return m_pHolder != nullptr ? m_pHolder->ref : nullptr; }
+JObject_t::operator jobject() const {
+  return m_pHolder != nullptr ? m_pHolder->ref.load(std::memory_order_relaxed) : nullptr;
+}
 
-bool JObject_t::isNullObject() const { return m_pHolder == nullptr || m_pHolder->ref == nullptr; }
+bool JObject_t::isNullObject() const {
+  return m_pHolder == nullptr || m_pHolder->ref.load(std::memory_order_relaxed) == nullptr;
+}
 
 void JObject_t::clear() {
   if (m_pHolder == nullptr) return;
   // Every copy that shares the holder sees the object as null from now on.
-  m_pHolder->ref = nullptr;
+  m_pHolder->ref.store(nullptr, std::memory_order_relaxed);
   release();
 }
 

@@ -86,10 +86,10 @@ std::string classPathNote();
 
 // Throws the pending Java exception `thrown` (a local reference, deleted here) as JVMException.
 [[noreturn]] void raisePending(JNIEnv* env, jthrowable thrown, int line, const CSmartString& file);
+// Throws the Java exception pending on `env`, if any, as JVMException (as every checked call does
+// after its JNI call).
+void raiseIfPending(JNIEnv* env);
 
-// UTF-8 (invalid sequences become U+FFFD) to UTF-16 and back (unpaired surrogates become U+FFFD).
-std::vector<jchar> utf8ToUtf16(const char* text, std::size_t length);
-std::string utf16ToUtf8(const jchar* text, std::size_t length);
 // UTF-16 to the modified UTF-8 that JNI takes for names, signatures and messages.
 std::string utf16ToModifiedUtf8(const jchar* text, std::size_t length);
 
@@ -103,7 +103,8 @@ CSmartString stringUnits(JNIEnv* env, jstring string);
 // The runtime's own access to a string's units.
 class TextUnits {
  public:
-  // Makes `text` a string of `length` units (zero until written) and gives them to be written.
+  // Makes `text` a string of `length` units and gives them to be written (their values are not
+  // set; the zero unit after them is).
   static jchar* make(CSmartString& text, std::size_t length);
 };
 

@@ -174,6 +174,11 @@ TEST(CSmartString, LengthPrefixedCopies) {
   CSmartString taken(copy, false);  // takes the buffer over and frees it
   EXPECT_EQ(taken, s);
   EXPECT_EQ(CSmartString().copy(), nullptr);
+
+  // The prefix counts bytes in 32 bits: a text of 2^31 units or more is refused before anything
+  // is allocated, read or written.
+  EXPECT_THROW(CSmartString::AllocBSTR(nullptr, 0x80000000u), jni_helpers::BaseException);
+  EXPECT_THROW(CSmartString::AllocBSTR(raw, 0xFFFFFFFFu), jni_helpers::BaseException);
 }
 
 TEST(CSmartString, ATextAndALengthGiveThatManyUnitsOfAnyBuffer) {

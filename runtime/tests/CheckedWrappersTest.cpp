@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 using jni_helpers::CSmartString;
 using jni_helpers::EnvironmentNotInitializedException;
@@ -140,7 +141,7 @@ TEST_F(CheckedWrappers, NullGuardedMembers) {
     JNIEnvHelper::init(fake.jni());
     EXPECT_EQ(JNIEnvHelper::NewGlobalRef(nullptr), nullptr);
     EXPECT_EQ(fake.count("NewGlobalRef"), 0);
-    EXPECT_EQ(fake.count("ExceptionOccurred"), 1);  // still checked
+    EXPECT_EQ(fake.count("ExceptionCheck"), 1);  // still checked
     JNIEnvHelper::DeleteLocalRef(nullptr);
     JNIEnvHelper::DeleteGlobalRef(nullptr);
     JNIEnvHelper::ReleaseStringChars(nullptr, nullptr);
@@ -409,6 +410,11 @@ TEST_F(CheckedWrappers, StringHelperConvertsOnceAndKeepsEveryUnit) {
       JStringHelper copy(helper);
       JStringHelper fromObject(static_cast<const JObject_t&>(helper));
       EXPECT_EQ(static_cast<CSmartString>(fromObject), source);
+      // A helper converted as it goes hands over the text it holds, or reads it without keeping it.
+      EXPECT_EQ(static_cast<CSmartString>(std::move(copy)), source);
+      EXPECT_EQ(fake.count("GetStringRegion"), 2);
+      EXPECT_EQ(static_cast<CSmartString>(JStringHelper(static_cast<jobject>(helper))), source);
+      EXPECT_EQ(fake.count("GetStringRegion"), 3);
       JStringHelper empty(CSmartString(""));
       EXPECT_FALSE(empty.isNullObject());
       EXPECT_EQ(static_cast<CSmartString>(empty), CSmartString(""));

@@ -220,29 +220,36 @@ char32_t surrogateCode(const Unit* units, std::size_t count, std::size_t& i, cha
 
 }  // namespace detail
 
-// The UTF-8 of `count` 16-bit units (char16_t, or an unsigned 16-bit type), in the Standard or the
-// Modified form. Standard joins a surrogate pair into one code point and writes
-// `unpairedSurrogate` for a surrogate without its partner; Modified writes every unit by itself
-// and U+0000 as C0 80. The bytes are counted first and the text made at its size: a long text
-// takes no more memory than its own.
+namespace detail {
+
+// Whether the four units at `i` are all ASCII (false when fewer than four are left): most text is
+// ASCII, and the Standard form takes it four units at a time.
 template <typename Unit>
-std::string utf16ToUtf8(const Unit* units, std::size_t count, Utf8Form form,
-                        char32_t unpairedSurrogate = kReplacementCharacter) {
+bool fourAscii(const Unit* units, std::size_t count, std::size_t i) {
+  std::uint64_t four;
+  if (i + 4 > count) return false;
+  std::memcpy(&four, units + i, sizeof four);
+  return (four & 0xFF80FF80FF80FF80ull) == 0;
+}
+
+}  // namespace detail
+
+// The UTF-8 of `count` 16-bit units (char16_t, or an unsigned 16-bit type), in the Standard or the
+// Modified form, in two steps: utf8Size counts its bytes, putUtf16AsUtf8 writes them at `out` and
+// gives the end. Standard joins a surrogate pair into one code point and writes
+// `unpairedSurrogate` for a surrogate without its partner; Modified writes every unit by itself
+// and U+0000 as C0 80.
+template <typename Unit>
+std::size_t utf8Size(const Unit* units, std::size_t count, Utf8Form form,
+                     char32_t unpairedSurrogate = kReplacementCharacter) {
   static_assert(sizeof(Unit) == 2, "16-bit units");
   const bool modified = form == Utf8Form::Modified;
-  // Most text is ASCII: in the Standard form, four units at a time.
-  const auto fourAscii = [modified, units, count](std::size_t i) {
-    std::uint64_t four;
-    if (modified || i + 4 > count) return false;
-    std::memcpy(&four, units + i, sizeof four);
-    return (four & 0xFF80FF80FF80FF80ull) == 0;
-  };
   // Each unit by its value (U+0000 takes two bytes in the Modified form); surrogates of the
   // Standard form, which may pair, are counted again one by one.
   std::size_t size = count;
   bool surrogates = false;
   for (std::size_t i = 0; i < count;) {
-    if (fourAscii(i)) {
+    if (!modified && detail::fourAscii(units, count, i)) {
       i += 4;
       continue;
     }
@@ -258,10 +265,17 @@ std::string utf16ToUtf8(const Unit* units, std::size_t count, Utf8Form form,
           isSurrogate(u) ? utf8Length(detail::surrogateCode(units, count, i, unpairedSurrogate)) : (++i, utf8Length(u));
     }
   }
-  std::string out(size, '\0');
-  char* p = &out[0];
+  return size;
+}
+
+template <typename Unit>
+char* putUtf16AsUtf8(char* out, const Unit* units, std::size_t count, Utf8Form form,
+                     char32_t unpairedSurrogate = kReplacementCharacter) {
+  static_assert(sizeof(Unit) == 2, "16-bit units");
+  const bool modified = form == Utf8Form::Modified;
+  char* p = out;
   for (std::size_t i = 0; i < count;) {
-    if (fourAscii(i)) {
+    if (!modified && detail::fourAscii(units, count, i)) {
       for (std::size_t k = 0; k < 4; ++k) *p++ = static_cast<char>(units[i++]);
       continue;
     }
@@ -277,6 +291,15 @@ std::string utf16ToUtf8(const Unit* units, std::size_t count, Utf8Form form,
       p = putUtf8(p, detail::surrogateCode(units, count, i, unpairedSurrogate));
     }
   }
+  return p;
+}
+
+// The same as a string, made at its size at once: a long text takes no more memory than its own.
+template <typename Unit>
+std::string utf16ToUtf8(const Unit* units, std::size_t count, Utf8Form form,
+                        char32_t unpairedSurrogate = kReplacementCharacter) {
+  std::string out(utf8Size(units, count, form, unpairedSurrogate), '\0');
+  putUtf16AsUtf8(&out[0], units, count, form, unpairedSurrogate);
   return out;
 }
 
