@@ -138,3 +138,7 @@ class ClassRepository {
 // .jmod module.
 bool isArchiveModule(const std::string& path);
 bool isJmodModule(const std::string& path);
+// The archives of a runtime's library folder (lib, lib/ext and the like): its .zip files, then
+// its .jar files (any case), each as folder/name, in the order the folder lists them; folders of
+// such names are left out.
+std::vector<std::string> libraryArchivesOf(const std::string& folder);

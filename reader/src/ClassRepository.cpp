@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <new>
 #include <sstream>
@@ -403,16 +404,9 @@ bool readClassFile(const std::string& path, std::vector<unsigned char>& bytes) {
   return read;
 }
 
-// Adds folder/<name> for every file of the folder whose name ends in the suffix (any case).
-void addArchivesOf(const std::string& folder, const char* pattern) {
-  WIN32_FIND_DATA data;
-  HANDLE find = FindFirstFile((folder + "/" + pattern).c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) ClassRepository::addModule(folder + "/" + data.cFileName);
-  } while (FindNextFile(find, &data));
-  FindClose(find);
-}
+// The suffixes of the archives that a runtime's library folders hold, in the order a folder is
+// searched for them.
+const char* const kLibraryArchiveSuffixes[] = {".zip", ".jar"};
 
 uint16_t shortValue(const antlr::RefAST& node) {
   const ShortAST* value = nodeAs<ShortAST>(node);
@@ -434,7 +428,23 @@ unzFile openArchiveFile(const std::string& path, int& refused) {
 }
 
 bool isArchiveModule(const std::string& path) {
-  return endsWithIgnoringCase(path, ".zip") || endsWithIgnoringCase(path, ".jar") || isJmodModule(path);
+  return std::any_of(std::begin(kLibraryArchiveSuffixes), std::end(kLibraryArchiveSuffixes),
+                     [&](const char* suffix) { return endsWithIgnoringCase(path, suffix); }) ||
+         isJmodModule(path);
+}
+
+std::vector<std::string> libraryArchivesOf(const std::string& folder) {
+  std::vector<std::string> archives;
+  for (const char* suffix : kLibraryArchiveSuffixes) {
+    WIN32_FIND_DATA data;
+    HANDLE find = FindFirstFile((folder + "/*" + suffix).c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) continue;
+    do {
+      if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) archives.push_back(folder + "/" + data.cFileName);
+    } while (FindNextFile(find, &data));
+    FindClose(find);
+  }
+  return archives;
 }
 
 bool isJmodModule(const std::string& path) { return endsWithIgnoringCase(path, ".jmod"); }
@@ -506,8 +516,7 @@ void ClassRepository::resetModules(std::string jreHome) {
   const std::string javaws = lib + "/javaws";
   for (const std::string& folder : {lib, ext, javaws}) {
     addModule(folder);
-    addArchivesOf(folder, "*.zip");
-    addArchivesOf(folder, "*.jar");
+    for (const std::string& archive : libraryArchivesOf(folder)) addModule(archive);
   }
   // A JDK 9 or later keeps its class library in jmods/*.jmod or in its image lib/modules.
   for (const std::string& library : jdkClassLibrary(jreHome, false)) addModule(library);

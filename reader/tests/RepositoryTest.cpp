@@ -288,8 +288,12 @@ TEST_F(RepositoryTest, ClassPathWildcardsStandForTheJarsOfAFolder) {
   fs::copy_file(kavrin_test::kFixtureJar, jars + "/fixtures.jar");
   kavrin_test::writeFile(jars + "/UPPER.JAR", std::string("PK"));
   kavrin_test::writeFile(jars + "/.hidden.jar", std::string("PK"));
-  for (const char* other : {"mixed.Jar", "notes.txt", "sub.jar/inner.jar"})
+  for (const char* other : {"mixed.Jar", "notes.txt", "sub.jar/inner.jar", "old.ZIP"})
     kavrin_test::writeFile(jars + "/" + other, std::string("PK"));
+  // The same folder as a runtime's library folder: its zips, then its jars, whatever their case.
+  EXPECT_EQ(libraryArchivesOf(jars),
+            (std::vector<std::string>{jars + "/old.ZIP", jars + "/.hidden.jar", jars + "/fixtures.jar",
+                                      jars + "/mixed.Jar", jars + "/UPPER.JAR"}));
   {
     kavrin_test::ScopedEnv classPath("CLASSPATH", jars + "/*:" + jars + "/*.jar:" + dir.file("none") + "/*");
     ClassRepository::resetModules(kavrin_test::kFakeJre);

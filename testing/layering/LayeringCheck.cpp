@@ -1,9 +1,10 @@
 // The layering check: reads the layer table (cmake/layers.txt), then every #include of the
 // tree's C++ sources, headers and grammars (quoted, or in angle brackets when it names a header of
-// the tree), every library named in a link of a CMakeLists.txt (through generator expressions as
-// well) and every include folder a CMakeLists.txt adds, and names each one that points to a layer
-// its own layer may not name. It also names each file or folder of the tree that a document (a
-// .md file) names and the tree does not hold.
+// the tree) and every library, include folder and source that a CMakeLists.txt or a file it
+// includes gives a target (CMakeTree.h), and names each one that points to a layer its own layer
+// may not name. What it cannot follow (an include through a macro, an include() of a file it
+// cannot find) it refuses. It also names each file or folder of the tree that a document (a .md
+// file) names and the tree does not hold.
 //
 //   kavrin_layering_check <source folder> [--as <path in the tree> <file>]...
 //
@@ -13,9 +14,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <iterator>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -23,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "CMakeTree.h"
 #include "TestSupport.h"
 
 #include <fnmatch.h>
@@ -30,6 +32,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+using layering::CMakeTree;
+using layering::folderOf;
+using layering::isCppOrGrammar;
+using layering::ListFile;
+using layering::Reference;
+using layering::Use;
 
 const char kTable[] = "cmake/layers.txt";
 
@@ -44,11 +53,6 @@ std::string trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r");
   if (first == std::string::npos) return "";
   return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
-}
-
-std::string folderOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? "" : path.substr(0, slash);
 }
 
 std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
@@ -202,160 +206,6 @@ class Table {
   std::map<std::string, std::size_t> targets_;
 };
 
-// One argument of a CMake command, with the line it is on.
-struct Argument {
-  std::string text;
-  int line = 0;
-};
-
-struct Command {
-  std::string name;
-  std::vector<Argument> args;
-};
-
-// The commands of a CMake file: names and arguments, without comments, quotes kept out.
-std::vector<Command> cmakeCommands(const std::string& text) {
-  std::vector<Command> commands;
-  std::size_t i = 0;
-  int line = 1;
-  auto skipComment = [&]() {
-    while (i < text.size() && text[i] != '\n') ++i;
-  };
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '\n') ++line;
-    if (c == '#') {
-      skipComment();
-      continue;
-    }
-    if (!(std::isalpha(static_cast<unsigned char>(c)) || c == '_')) {
-      ++i;
-      continue;
-    }
-    Command command;
-    while (i < text.size() && (std::isalnum(static_cast<unsigned char>(text[i])) || text[i] == '_'))
-      command.name += static_cast<char>(std::tolower(static_cast<unsigned char>(text[i++])));
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-    if (i >= text.size() || text[i] != '(') continue;
-    ++i;
-    int depth = 1;
-    std::string arg;
-    int argLine = line;
-    auto endArg = [&]() {
-      if (!arg.empty()) command.args.push_back(Argument{arg, argLine});
-      arg.clear();
-    };
-    while (i < text.size() && depth > 0) {
-      const char a = text[i];
-      if (a == '\n') {
-        endArg();
-        ++line;
-        ++i;
-      } else if (a == ' ' || a == '\t' || a == '\r') {
-        endArg();
-        ++i;
-      } else if (a == '#' && arg.empty()) {
-        skipComment();
-      } else if (a == '"') {
-        argLine = line;
-        for (++i; i < text.size() && text[i] != '"'; ++i) {
-          if (text[i] == '\\' && i + 1 < text.size()) ++i;
-          if (text[i] == '\n') ++line;
-          arg += text[i];
-        }
-        ++i;
-        command.args.push_back(Argument{arg, argLine});
-        arg.clear();
-      } else if (a == '(' || a == ')') {
-        endArg();
-        depth += a == '(' ? 1 : -1;
-        ++i;
-      } else {
-        if (arg.empty()) argLine = line;
-        arg += a;
-        ++i;
-      }
-    }
-    commands.push_back(std::move(command));
-  }
-  return commands;
-}
-
-// Marks in CMake text as the check expands it: kUnknown stands for what it cannot know (a
-// variable it finds no value of, the build tree), kTree for the source tree's root.
-const char kUnknown = '\x01';
-const char kTree = '\x02';
-
-// The parts of the text between the separators that stand outside any generator expression.
-std::vector<std::string> splitOutside(const std::string& text, char separator) {
-  std::vector<std::string> parts(1);
-  int depth = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text.compare(i, 2, "$<") == 0) {
-      ++depth;
-      parts.back() += "$<";
-      ++i;
-      continue;
-    }
-    if (text[i] == '>' && depth > 0) --depth;
-    if (text[i] == separator && depth == 0) {
-      parts.emplace_back();
-      continue;
-    }
-    parts.back() += text[i];
-  }
-  return parts;
-}
-
-// What the generator expression $<head:body> may stand for, each condition taken as true:
-// $<condition:value>, $<BUILD_INTERFACE:value> and the like give the value, $<IF:condition,a,b>
-// both a and b, $<TARGET_FILE:target> and its siblings the target, $<INSTALL_INTERFACE:...>
-// nothing (it names a folder of the installed package), any other expression kUnknown.
-std::vector<std::string> genexMeanings(const std::string& head, const std::string& body) {
-  static const std::set<std::string> passing{
-      "BUILD_INTERFACE", "BUILD_LOCAL_INTERFACE", "LINK_ONLY", "COMPILE_ONLY", "GENEX_EVAL", "0", "1"};
-  static const std::set<std::string> naming{"TARGET_FILE",    "TARGET_LINKER_FILE", "TARGET_SONAME_FILE",
-                                            "TARGET_OBJECTS", "TARGET_NAME",        "TARGET_NAME_IF_EXISTS",
-                                            "TARGET_PROPERTY"};
-  if (head == "INSTALL_INTERFACE") return {};
-  if (head == "IF") {
-    const auto parts = splitOutside(body, ',');
-    return std::vector<std::string>(parts.begin() + 1, parts.end());
-  }
-  if (head.rfind("$<", 0) == 0 || passing.count(head)) return {body};
-  if (naming.count(head)) return {splitOutside(body, ',').front()};
-  return {std::string(1, kUnknown)};
-}
-
-// The texts a value may stand for once its generator expressions are evaluated (genexMeanings).
-std::vector<std::string> genexValues(const std::string& text) {
-  const auto open = text.find("$<");
-  if (open == std::string::npos) return {text};
-  std::size_t close = std::string::npos;
-  std::size_t colon = std::string::npos;
-  int depth = 0;
-  for (std::size_t i = open; i < text.size() && close == std::string::npos; ++i) {
-    if (text.compare(i, 2, "$<") == 0) {
-      ++depth;
-      ++i;
-    } else if (text[i] == '>' && --depth == 0) {
-      close = i;
-    } else if (text[i] == ':' && depth == 1 && colon == std::string::npos) {
-      colon = i;
-    }
-  }
-  if (close == std::string::npos) return {text};  // no expression CMake would take
-  const std::string head = text.substr(open + 2, (colon == std::string::npos ? close : colon) - open - 2);
-  const std::string body = colon == std::string::npos ? "" : text.substr(colon + 1, close - colon - 1);
-  std::vector<std::string> values;
-  for (const auto& rest : genexValues(text.substr(close + 1))) {
-    for (const auto& meaning : genexMeanings(head, body)) {
-      for (const auto& v : genexValues(meaning)) values.push_back(text.substr(0, open) + v + rest);
-    }
-  }
-  return values;
-}
-
 // The words of a document's line that may name files: every word of a line of a code block, else
 // the words of the line's code spans; without the brackets, quotes and stops around them.
 std::vector<std::string> codeWords(const std::string& line, bool block) {
@@ -400,11 +250,6 @@ struct Source {
   std::string text;
 };
 
-bool isCppOrGrammar(const std::string& path) {
-  static const std::set<std::string> kinds{".cpp", ".h", ".hpp", ".g", ".def", ".inc"};
-  return kinds.count(fs::path(path).extension().string()) > 0;
-}
-
 bool isDocument(const std::string& path) { return fs::path(path).extension() == ".md"; }
 
 // The folders of the tree's root, without build trees (a folder with a CMakeCache.txt) and
@@ -417,6 +262,7 @@ class Checker {
  public:
   Checker(Table& table, const fs::path& root, std::vector<Source> files)
       : table_(table), root_(root), files_(std::move(files)) {
+    std::map<std::string, std::string> cmakeFiles;
     for (const auto& entry : fs::directory_iterator(root_)) {
       if (entry.is_directory() && isTreeFolder(entry.path())) topFolders_.insert(entry.path().filename().string());
     }
@@ -426,8 +272,9 @@ class Checker {
       if (f.path.size() > 3 && f.path.compare(f.path.size() - 3, 3, ".in") == 0)
         byName_[baseName(f.path.substr(0, f.path.size() - 3))].push_back(f.path);
       if (fs::path(f.path).extension() == ".g") addGrammarOutputs(f);
-      if (baseName(f.path) == "CMakeLists.txt") readCMake(f);
+      if (baseName(f.path) == "CMakeLists.txt" || fs::path(f.path).extension() == ".cmake") cmakeFiles[f.path] = f.text;
     }
+    cmake_ = std::make_unique<CMakeTree>(cmakeFiles, root_.generic_string());
   }
 
   // Prints every name that points the wrong way; returns how many.
@@ -436,7 +283,8 @@ class Checker {
       if (isCppOrGrammar(f.path)) checkIncludes(f);
       if (isDocument(f.path)) checkDocument(f);
     }
-    for (const auto& [path, commands] : cmake_) checkCMake(path, commands);
+    for (const auto& refusal : cmake_->refusals()) fault(refusal.path, refusal.line, refusal.message);
+    for (const auto& reference : cmake_->references()) checkReference(reference);
     for (const auto& row : table_.unusedBreaks()) {
       std::cout << row << "\n";
       ++faults_;
@@ -446,6 +294,7 @@ class Checker {
 
   int includes() const { return includes_; }
   int includeFolders() const { return includeFolders_; }
+  int sources() const { return sources_; }
   int links() const { return links_; }
 
  private:
@@ -483,31 +332,23 @@ class Checker {
     return !s.empty() && std::all_of(s.begin(), s.end(), isIdentifierChar);
   }
 
-  // The include on this line, if it is one: the name as written between its quotes or angle
-  // brackets, with them.
+  // The include on this line, if it is one (#include or #include_next): the name as written
+  // between its quotes or angle brackets, with them, or what stands in their place (a macro).
   static std::optional<std::string> includeOf(const std::string& line) {
     auto at = line.find_first_not_of(" \t");
     if (at == std::string::npos || line[at] != '#') return std::nullopt;
     at = line.find_first_not_of(" \t", at + 1);
-    if (at == std::string::npos || line.compare(at, 7, "include") != 0) return std::nullopt;
-    at = line.find_first_not_of(" \t", at + 7);
-    if (at == std::string::npos || (line[at] != '"' && line[at] != '<')) return std::nullopt;
+    if (at == std::string::npos) return std::nullopt;
+    std::size_t end = at;
+    while (end < line.size() && isIdentifierChar(line[end])) ++end;
+    const std::string directive = line.substr(at, end - at);
+    if (directive != "include" && directive != "include_next") return std::nullopt;
+    at = line.find_first_not_of(" \t", end);
+    if (at == std::string::npos) return std::nullopt;
+    if (line[at] != '"' && line[at] != '<') return trimmed(line.substr(at));
     const auto close = line.find(line[at] == '"' ? '"' : '>', at + 1);
     if (close == std::string::npos || close == at + 1) return std::nullopt;
     return line.substr(at, close - at + 1);
-  }
-
-  void readCMake(const Source& f) {
-    auto commands = cmakeCommands(f.text);
-    for (const auto& c : commands) {
-      if ((c.name == "add_library" || c.name == "add_executable") && !c.args.empty() &&
-          c.args[0].text.find('$') == std::string::npos) {
-        const bool imported = std::any_of(c.args.begin(), c.args.end(),
-                                          [](const Argument& a) { return a.text == "IMPORTED" || a.text == "ALIAS"; });
-        if (!imported) definedIn_.emplace(c.args[0].text, f.path);
-      }
-    }
-    cmake_.emplace(f.path, std::move(commands));
   }
 
   // The file that an include names, as the compiler finds it: beside the including file, else the
@@ -542,6 +383,11 @@ class Checker {
       ++number;
       const auto written = includeOf(line);
       if (!written) continue;
+      if (written->front() != '"' && written->front() != '<') {
+        fault(f.path, number,
+              "includes " + *written + " through a macro, which the check cannot follow: name the header");
+        continue;
+      }
       // Not in the tree: a system header, or one made at build time outside the tree's grammars
       // (generated proxies).
       const auto target = resolve(f.path, written->substr(1, written->size() - 2));
@@ -549,165 +395,67 @@ class Checker {
       ++includes_;
       const auto to = table_.placeOfPath(*target);
       if (!to) continue;
-      judge(f.path, number, table_.placeOfPath(f.path), *to, "include", *written);
+      judge(f.path, number, f.path, table_.placeOfPath(f.path), *to, "include", *written);
     }
   }
 
+  // A target lies in its row of the table, else in the layer of the folder it is defined for.
   std::optional<Place> placeOfTarget(const std::string& target) const {
-    if (const auto layer = table_.layerOfTarget(target)) return Place{*layer, false};
-    const auto defined = definedIn_.find(target);
-    if (defined == definedIn_.end()) return std::nullopt;
-    return table_.placeOfPath(defined->second);
+    if (const auto layer = table_.layerOfTarget(cmake_->aliased(target))) return Place{*layer, false};
+    const ListFile* definer = cmake_->definer(target);
+    return definer ? placeOfFolder(definer->scope) : std::nullopt;
   }
 
-  bool isTarget(const std::string& name) const { return table_.layerOfTarget(name) || definedIn_.count(name); }
+  std::optional<Place> placeOfFolder(const std::string& folder) const {
+    return folder.empty() ? std::nullopt : table_.placeOfPath(folder + "/");
+  }
 
-  // The values of ${name} in a CMakeLists.txt: set() and list(APPEND) of the file and of the
-  // folders above it, whose variables it sees; each with the CMakeLists.txt that gives it.
-  std::vector<std::pair<std::string, std::string>> variable(const std::string& path, const std::string& name) const {
-    std::vector<std::pair<std::string, std::string>> values;
-    for (std::string folder = folderOf(path);; folder = folderOf(folder)) {
-      const std::string file = folder.empty() ? "CMakeLists.txt" : folder + "/CMakeLists.txt";
-      const auto it = cmake_.find(file);
-      if (it != cmake_.end()) {
-        for (const auto& c : it->second) {
-          const bool set = c.name == "set" && !c.args.empty() && c.args[0].text == name;
-          const bool append =
-              c.name == "list" && c.args.size() > 1 && c.args[0].text == "APPEND" && c.args[1].text == name;
-          for (std::size_t k = set ? 1 : append ? 2 : c.args.size(); k < c.args.size(); ++k) {
-            if (c.args[k].text == "CACHE" || c.args[k].text == "PARENT_SCOPE") break;
-            values.emplace_back(c.args[k].text, file);
-          }
-        }
+  bool isTarget(const std::string& name) const {
+    return table_.layerOfTarget(cmake_->aliased(name)) || cmake_->definer(name);
+  }
+
+  // A name a CMake command gives targets, judged for each of them that the tree defines (else
+  // for the folder it is given in): a target it links, an include folder or a source.
+  void checkReference(const Reference& r) {
+    const std::string& path = r.file->path;
+    std::optional<Place> to;
+    std::string verb = "link";
+    std::string what = r.name;
+    if (r.target) {
+      if (!isTarget(r.name)) return;  // a library outside the tree, a keyword, an option
+      ++links_;
+      to = placeOfTarget(r.name);
+      if (!to) {
+        const ListFile* definer = cmake_->definer(r.name);
+        fault(
+            path, r.line,
+            r.name + " is defined in " + (definer ? definer->path : "no file") + ", which is in no layer of " + kTable);
+        return;
       }
-      if (folder.empty()) break;
-    }
-    return values;
-  }
-
-  // The text with every ${name} replaced as CMake would in the CMakeLists.txt at `path`: the
-  // source folders by kTree and their path, a variable the tree sets by its values (joined by ';'),
-  // the build tree and everything else by kUnknown. `open` holds the names being replaced.
-  std::string expand(const std::string& path, const std::string& text, std::set<std::string>& open) const {
-    std::string out;
-    std::size_t i = 0;
-    for (std::size_t start; (start = text.find("${", i)) != std::string::npos;) {
-      int depth = 0;
-      std::size_t close = start;
-      for (; close < text.size(); ++close) {
-        if (text.compare(close, 2, "${") == 0) ++depth;
-        if (text[close] == '}' && --depth == 0) break;
+      if (r.use == Use::IncludeFolder) {
+        verb = "add";
+        what = "the include folders of " + r.name;
       }
-      if (close >= text.size()) break;
-      out += text.substr(i, start - i);
-      out += valueOf(path, expand(path, text.substr(start + 2, close - start - 2), open), open);
-      i = close + 1;
-    }
-    return out + text.substr(i);
-  }
-
-  std::string valueOf(const std::string& path, const std::string& name, std::set<std::string>& open) const {
-    if (name == "CMAKE_CURRENT_SOURCE_DIR" || name == "CMAKE_CURRENT_LIST_DIR") return kTree + ("/" + folderOf(path));
-    if (name == "PROJECT_SOURCE_DIR" || name == "CMAKE_SOURCE_DIR" || name == "KAVRIN_SOURCE_DIR")
-      return std::string(1, kTree);
-    if (open.count(name)) return "";  // set(list ${list} more): the earlier values are given already
-    const auto values = variable(path, name);
-    if (values.empty()) return std::string(1, kUnknown);
-    open.insert(name);
-    std::string joined;
-    for (const auto& [value, file] : values) joined += (joined.empty() ? "" : ";") + expand(file, value, open);
-    open.erase(name);
-    return joined;
-  }
-
-  // What an argument of a command in the CMakeLists.txt at `path` stands for: its variables
-  // replaced, its generator expressions evaluated, its list split.
-  std::vector<std::string> values(const std::string& path, const std::string& argument) const {
-    std::set<std::string> open;
-    std::vector<std::string> items;
-    for (const auto& value : genexValues(expand(path, argument, open))) {
-      for (auto& item : splitOutside(value, ';')) {
-        if (!item.empty()) items.push_back(std::move(item));
-      }
-    }
-    return items;
-  }
-
-  // The folder of the tree that an include folder given in the CMakeLists.txt at `path` names,
-  // when it names one.
-  std::optional<std::string> treeFolder(const std::string& path, const std::string& folder) const {
-    if (folder.empty() || folder.front() == '/' || folder.find(kUnknown) != std::string::npos) return std::nullopt;
-    std::string relative = folder.front() == kTree ? folder.substr(1) : folderOf(path) + "/" + folder;
-    while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
-    relative = fs::path(relative).lexically_normal().generic_string();
-    while (!relative.empty() && relative.back() == '/') relative.pop_back();
-    if (relative.empty() || relative == "." || relative.rfind("..", 0) == 0) return std::nullopt;
-    return relative;
-  }
-
-  void checkCMake(const std::string& path, const std::vector<Command>& commands) {
-    const auto here = table_.placeOfPath(path);
-    for (const auto& c : commands) {
-      std::optional<Place> from = here;
-      if (!c.args.empty() && c.name != "include_directories" && isTarget(c.args[0].text))
-        from = placeOfTarget(c.args[0].text);
-      if (c.name == "target_include_directories" || c.name == "include_directories") {
-        checkIncludeFolders(path, c, from);
-      } else {
-        checkLinks(path, c, from);
-      }
-    }
-  }
-
-  void checkIncludeFolders(const std::string& path, const Command& c, const std::optional<Place>& from) {
-    static const std::set<std::string> keywords{"SYSTEM", "BEFORE", "AFTER", "PUBLIC", "PRIVATE", "INTERFACE"};
-    for (std::size_t k = c.name == "include_directories" ? 0 : 1; k < c.args.size(); ++k) {
-      if (keywords.count(c.args[k].text)) continue;
-      for (const auto& value : values(path, c.args[k].text)) {
-        const auto folder = treeFolder(path, value);
-        if (!folder) continue;  // outside the tree (the JDK's headers) or in the build tree
+    } else {
+      to = table_.placeOfPath(r.name + (r.use == Use::IncludeFolder ? "/" : ""));
+      if (!to) return;  // a folder of the tree in no layer: the build helpers
+      if (r.use == Use::IncludeFolder) {
         ++includeFolders_;
-        const auto to = table_.placeOfPath(*folder + "/");
-        if (to) judge(path, c.args[k].line, from, *to, "add", "the include folder " + *folder);
+        verb = "add";
+        what = "the include folder " + r.name;
+      } else {
+        ++sources_;
+        verb = "compile";
+        what = "the source " + r.name;
       }
     }
-  }
-
-  // The targets a command links: those of target_link_libraries, of the LIBS of the project's
-  // helpers, and the objects of other targets ($<TARGET_OBJECTS:...>) that a target is made of.
-  void checkLinks(const std::string& path, const Command& c, const std::optional<Place>& from) {
-    static const std::set<std::string> linkWords{"PUBLIC", "PRIVATE", "INTERFACE", "LINK_PUBLIC", "LINK_PRIVATE"};
-    std::vector<Argument> named;
-    if (c.name == "target_link_libraries" && !c.args.empty()) {
-      named.assign(c.args.begin() + 1, c.args.end());
-    } else if ((c.name == "add_library" || c.name == "add_executable" || c.name == "target_sources") &&
-               !c.args.empty()) {
-      std::copy_if(c.args.begin() + 1, c.args.end(), std::back_inserter(named),
-                   [](const Argument& a) { return a.text.find("$<") != std::string::npos; });
-    } else if (c.name.rfind("kavrin_", 0) == 0) {
-      // The project's helpers that build a program: the libraries after LIBS, up to the next
-      // keyword.
-      auto libs = std::find_if(c.args.begin(), c.args.end(), [](const Argument& a) { return a.text == "LIBS"; });
-      for (auto a = libs == c.args.end() ? libs : libs + 1; a != c.args.end(); ++a) {
-        const bool keyword = std::all_of(a->text.begin(), a->text.end(), [](char ch) {
-          return std::isupper(static_cast<unsigned char>(ch)) || ch == '_';
-        });
-        if (keyword && !isTarget(a->text)) break;
-        named.push_back(*a);
-      }
+    bool judged = false;
+    for (const auto& subject : r.subjects) {
+      if (!isTarget(subject)) continue;
+      judge(path, r.line, subject, placeOfTarget(subject), *to, verb, what);
+      judged = true;
     }
-    for (const auto& a : named) {
-      for (const auto& n : values(path, a.text)) {
-        if (linkWords.count(n) || !isTarget(n)) continue;
-        ++links_;
-        const auto to = placeOfTarget(n);
-        if (!to) {
-          fault(path, a.line, n + " is defined in " + definedIn_.at(n) + ", which is in no layer of " + kTable);
-          continue;
-        }
-        judge(path, a.line, from, *to, "link", n);
-      }
-    }
+    if (!judged) judge(path, r.line, path, placeOfFolder(r.scope), *to, verb, what);
   }
 
   // A document names only what the tree holds: the target of each of its links, each word of its
@@ -766,11 +514,12 @@ class Checker {
     });
   }
 
-  void judge(const std::string& path, int line, const std::optional<Place>& from, const Place& to,
-             const std::string& verb, const std::string& what) {
+  // Whether `who` (a file, or a target) at the place `from` may name what lies at `to`.
+  void judge(const std::string& path, int line, const std::string& who, const std::optional<Place>& from,
+             const Place& to, const std::string& verb, const std::string& what) {
     if (!from) {
       fault(path, line,
-            verb + "s " + what + " of " + table_.name(to) + ", but " + path + " is in no layer of " + kTable);
+            verb + "s " + what + " of " + table_.name(to) + ", but " + who + " is in no layer of " + kTable);
     } else if (!table_.mayName(*from, to) && !table_.excused(path, to.layer)) {
       fault(path, line,
             table_.name(*from) + " " + verb + (from->tests ? " " : "s ") + what + " of " + table_.name(to) +
@@ -789,10 +538,10 @@ class Checker {
   std::vector<Source> files_;
   std::set<std::string> known_;
   std::map<std::string, std::vector<std::string>> byName_;
-  std::map<std::string, std::vector<Command>> cmake_;
-  std::map<std::string, std::string> definedIn_;  // target -> the CMakeLists.txt that defines it
+  std::unique_ptr<CMakeTree> cmake_;
   int includes_ = 0;
   int includeFolders_ = 0;
+  int sources_ = 0;
   int links_ = 0;
   int faults_ = 0;
 };
@@ -808,7 +557,9 @@ std::vector<Source> readTree(const fs::path& root, const std::map<std::string, s
       continue;
     }
     const std::string name = p.filename().string();
-    if (!isCppOrGrammar(name) && !isDocument(name) && name != "CMakeLists.txt" && fs::path(name).extension() != ".in")
+    const auto extension = fs::path(name).extension();
+    if (!isCppOrGrammar(name) && !isDocument(name) && name != "CMakeLists.txt" && extension != ".in" &&
+        extension != ".cmake")
       continue;
     const std::string relative = p.lexically_relative(root).generic_string();
     if (stand_ins.count(relative)) continue;
@@ -846,8 +597,8 @@ int main(int argc, char** argv) {
       std::cout << faults << (faults == 1 ? " name points" : " names point") << " the wrong way or to nothing\n";
       return 1;
     }
-    std::cout << checker.includes() << " includes, " << checker.includeFolders() << " include folders and "
-              << checker.links() << " links follow " << kTable << "\n";
+    std::cout << checker.includes() << " includes, " << checker.includeFolders() << " include folders, "
+              << checker.sources() << " sources and " << checker.links() << " links follow " << kTable << "\n";
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "layering: " << e.what() << "\n";

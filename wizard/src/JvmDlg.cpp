@@ -1,5 +1,6 @@
 #include "JvmDlg.h"
 
+#include "ClassRepository.h"
 #include "JavaImage.h"
 #include "JavaLayout.h"
 #include "PageSupport.h"
@@ -58,7 +59,7 @@ std::string runtimeOfJdk(const std::string& home) {
   if (home.empty()) return std::string();
   if (anyFileMatches(home + "/jre/lib/*")) return home + "/jre";
   if (javalayout::isRegularFile(javalayout::runtimeLibraryPath(home)) &&
-      (!jdkClassLibrary(home, false).empty() || anyFileMatches(home + "/lib/*.jar")))
+      (!jdkClassLibrary(home, false).empty() || !libraryArchivesOf(home + "/lib").empty()))
     return home;
   return std::string();
 }
@@ -257,16 +258,9 @@ void CJvmDlg::ScanJreLibraries() {
     m_scan.setLibraries.insert(path);
   }
   for (const std::string& folder : {lib, ext, javaws}) {
-    for (const char* pattern : {"/*.zip", "/*.jar"}) {
-      WIN32_FIND_DATA found;
-      HANDLE find = FindFirstFile((folder + pattern).c_str(), &found);
-      if (find == INVALID_HANDLE_VALUE) continue;
-      do {
-        std::string path = folder + "/" + found.cFileName;
-        m_libraryList.InsertItem(0, path.c_str(), kImageArchive);
-        m_scan.setLibraries.insert(path);
-      } while (FindNextFile(find, &found));
-      FindClose(find);
+    for (const std::string& path : libraryArchivesOf(folder)) {
+      m_libraryList.InsertItem(0, path.c_str(), kImageArchive);
+      m_scan.setLibraries.insert(path);
     }
   }
   // The added paths end up above the libraries.

@@ -27,8 +27,6 @@ bool endsWithNoCase(const std::string& text, const char* suffix) {
 
 bool isClassFile(const std::string& path) { return endsWithNoCase(path, ".class"); }
 
-bool isArchive(const std::string& path) { return endsWithNoCase(path, ".jar") || endsWithNoCase(path, ".zip"); }
-
 // Reads a single .class file into `generator`; false when it cannot be read or parsed.
 bool loadClassFile(ProxyGenerator& generator, const std::string& path) {
   // The generator keeps its state when a file cannot be used: start from an empty name so
@@ -151,7 +149,7 @@ bool CModulesPage::RunAddJob() {
       AppendRow(path, type);
     } else {
       if (m_bStop) return false;
-      AppendRow(path, isArchive(path) ? kModuleArchive : kModuleOther);
+      AppendRow(path, isArchiveModule(path) ? kModuleArchive : kModuleOther);
     }
   }
   return true;

@@ -52,7 +52,7 @@ struct GlobalFilter {
 enum ModuleType : int {
   kModuleClass = 0,      // a .class file that holds a class
   kModuleInterface = 1,  // a .class file that holds an interface
-  kModuleArchive = 2,    // a file whose name ends in ".jar" or ".zip" (any case)
+  kModuleArchive = 2,    // an archive: a name that ends in ".jar", ".zip" or ".jmod" (isArchiveModule)
   kModuleOther = 3,      // any other file
 };
 

@@ -186,12 +186,7 @@ std::set<std::string> scanJreLibraries(const std::string& jreHome) {
   for (const std::string& library : jdkClassLibrary(jreHome, true)) libraries.insert(library);
   const std::string lib = jreHome + "/lib";
   for (const std::string& folder : {lib, lib + "/ext", lib + "/javaws"}) {
-    for (const char* suffix : {".zip", ".jar"}) {
-      for (const std::string& name : win32::listFolder(folder, suffix)) {
-        const std::string full = folder + "/" + name;
-        if (!win32::isDirectory(full)) libraries.insert(full);
-      }
-    }
+    for (const std::string& archive : libraryArchivesOf(folder)) libraries.insert(archive);
   }
   return libraries;
 }

@@ -1,6 +1,7 @@
 // COM and OLE Automation, stood in for on POSIX.
 //
-// Only what the system uses is declared here, under the names the system's code calls:
+// What the system's code calls is declared here, under the names it calls, and little besides
+// (PLATFORM.md says what):
 // GUIDs, HRESULTs, the IUnknown / IDispatch / IClassFactory / IErrorInfo interfaces (abstract
 // classes whose virtual functions sit in COM's slot order), BSTR strings and VARIANTs, the
 // per-thread error object, CoInitialize, and in-process servers: shared libraries that export
@@ -122,9 +123,7 @@ constexpr bool operator<(const GUID& a, const GUID& b) {
   }
   return false;
 }
-inline bool IsEqualGUID(REFGUID a, REFGUID b) { return a == b; }
 inline bool IsEqualIID(REFIID a, REFIID b) { return a == b; }
-inline bool IsEqualCLSID(REFCLSID a, REFCLSID b) { return a == b; }
 
 namespace com {
 namespace detail {
@@ -172,12 +171,6 @@ bool guidFromString(const std::string& text, GUID* g);
 constexpr GUID GUID_NULL{};
 constexpr IID IID_NULL{};
 constexpr CLSID CLSID_NULL{};
-
-// Writes the registry form with its terminator; returns the characters written (39), or 0
-// when `cchMax` is too small.
-int StringFromGUID2(REFGUID guid, LPOLESTR text, int cchMax);
-// NOERROR, or CO_E_CLASSSTRING when the text is not a GUID in registry form.
-HRESULT CLSIDFromString(LPCOLESTR text, CLSID* clsid);
 
 // --- Interface identities ----------------------------------------------------------------------
 namespace com {

@@ -182,9 +182,6 @@ struct TypeLibrary {
   std::vector<TypeLibCoclass> coclasses;
 };
 
-// A new type library object over a copy of `library`.
-HRESULT createTypeLib(const TypeLibrary& library, ITypeLib** out);
-
 // The type library a module carries, as a resource of the module: made a static object of the
 // module, it is found by LoadTypeLib with the module's path while the module is loaded.
 class TypeLibResource {

@@ -30,7 +30,6 @@ class _com_error {
   _bstr_t Description() const;
   _bstr_t Source() const;
   // The error object with a new reference, or null.
-  IErrorInfo* ErrorInfo() const;
   // The text of the HRESULT itself ("Unspecified error").
   const char* ErrorMessage() const;
 
@@ -83,7 +82,6 @@ class _bstr_t {
   bool operator!() const { return bstr_ == nullptr; }
   // A new BSTR that the caller frees (copy), or the one held (no copy).
   BSTR copy(bool copy = true) const;
-  BSTR GetBSTR() const { return bstr_; }
   // Frees the string held and gives its address, for an out parameter.
   BSTR* GetAddress();
   void Attach(BSTR bstr);
@@ -129,8 +127,6 @@ class _variant_t : public VARIANT {
   operator _bstr_t() const;
 
   void Clear();
-  // Converts in place (or from `src` into this).
-  void ChangeType(VARTYPE vt, const _variant_t* src = nullptr);
   void Attach(VARIANT& v);
   VARIANT Detach();
 };

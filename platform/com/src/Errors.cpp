@@ -224,11 +224,6 @@ _bstr_t _com_error::Source() const {
   return _bstr_t(text, false);
 }
 
-IErrorInfo* _com_error::ErrorInfo() const {
-  if (info_ != nullptr) info_->AddRef();
-  return info_;
-}
-
 const char* _com_error::ErrorMessage() const {
   if (message_.empty()) message_ = com::errorMessage(hr_);
   return message_.c_str();

@@ -27,21 +27,3 @@ bool guidFromString(const std::string& text, GUID* g) {
 }
 
 }  // namespace com
-
-int StringFromGUID2(REFGUID guid, LPOLESTR text, int cchMax) {
-  const std::string form = com::guidToString(guid);
-  if (text == nullptr || cchMax < static_cast<int>(form.size()) + 1) return 0;
-  for (size_t i = 0; i < form.size(); ++i) text[i] = static_cast<OLECHAR>(form[i]);
-  text[form.size()] = 0;
-  return static_cast<int>(form.size()) + 1;
-}
-
-HRESULT CLSIDFromString(LPCOLESTR text, CLSID* clsid) {
-  if (text == nullptr || clsid == nullptr) return E_INVALIDARG;
-  std::string narrow;
-  for (; *text != 0; ++text) {
-    if (*text > 0x7F || narrow.size() > 38) return CO_E_CLASSSTRING;
-    narrow += static_cast<char>(*text);
-  }
-  return com::guidFromString(narrow, clsid) ? NOERROR : CO_E_CLASSSTRING;
-}

@@ -245,11 +245,6 @@ void _variant_t::Clear() {
   if (FAILED(hr)) _com_issue_error(hr);
 }
 
-void _variant_t::ChangeType(VARTYPE type, const _variant_t* src) {
-  const HRESULT hr = VariantChangeType(this, src != nullptr ? src : this, 0, type);
-  if (FAILED(hr)) _com_issue_error(hr);
-}
-
 void _variant_t::Attach(VARIANT& v) {
   Clear();
   static_cast<VARIANT&>(*this) = v;

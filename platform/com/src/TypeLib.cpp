@@ -338,12 +338,6 @@ Library resourceOfModule(const std::string& path) {
 
 }  // namespace
 
-HRESULT createTypeLib(const TypeLibrary& library, ITypeLib** out) {
-  if (out == nullptr) return E_POINTER;
-  *out = nullptr;
-  return makeTypeLib(Library(new TypeLibrary(library)), out);
-}
-
 TypeLibResource::TypeLibResource(const TypeLibrary& library, const void* addressInModule) : address_(addressInModule) {
   Resources::Entry entry{modulePathOfAddress(addressInModule), Library(new TypeLibrary(library))};
   Resources& all = resources();

@@ -296,7 +296,6 @@ TEST(ComError, CarriesTheHresultAndTheErrorObjectsText) {
   } catch (const _com_error& e) {
     EXPECT_EQ(e.Error(), E_OUTOFMEMORY);
     EXPECT_EQ(e.Description().length(), 0u) << "no error object";
-    EXPECT_EQ(e.ErrorInfo(), nullptr);
   }
   EXPECT_EQ(com::errorMessage(static_cast<HRESULT>(0x80041234u)), "Error 0x80041234");
 }

@@ -17,16 +17,8 @@ TEST(GuidText, RegistryFormIsBracedUpperCaseAndRoundTrips) {
   GUID parsed{};
   ASSERT_TRUE(com::guidFromString("{05e7e155-f9ca-4f96-b5d1-e2263f039de7}", &parsed));
   EXPECT_EQ(parsed, kAddInClsid);
-
-  OLECHAR wide[39];
-  EXPECT_EQ(StringFromGUID2(kAddInClsid, wide, 39), 39);
-  EXPECT_EQ(com::toUtf8(wide, 38), "{05E7E155-F9CA-4F96-B5D1-E2263F039DE7}");
-  EXPECT_EQ(wide[38], 0);
-  EXPECT_EQ(StringFromGUID2(kAddInClsid, wide, 38), 0) << "no room for the terminator";
-
-  CLSID clsid{};
-  EXPECT_EQ(CLSIDFromString(wide, &clsid), NOERROR);
-  EXPECT_EQ(clsid, kAddInClsid);
+  EXPECT_TRUE(com::guidFromString(com::guidToString(kAddInClsid), &parsed));
+  EXPECT_EQ(parsed, kAddInClsid);
 }
 
 TEST(GuidText, MalformedTextIsRefused) {
@@ -39,8 +31,6 @@ TEST(GuidText, MalformedTextIsRefused) {
                           ""}) {
     EXPECT_FALSE(com::guidFromString(bad, &g)) << bad;
   }
-  const std::u16string wide = u"{05E7E155-F9CA-4F96-B5D1-E2263F039DE\u00E9}";
-  EXPECT_EQ(CLSIDFromString(wide.c_str(), &g), CO_E_CLASSSTRING);
 }
 
 TEST(GuidText, CompileTimeGuidsCompareAndOrder) {
@@ -50,7 +40,7 @@ TEST(GuidText, CompileTimeGuidsCompareAndOrder) {
   std::map<GUID, int> byGuid{{IID_IDispatch, 2}, {IID_IUnknown, 1}, {kAddInClsid, 3}};
   EXPECT_EQ(byGuid.begin()->second, 1);
   EXPECT_EQ(byGuid[kAddInClsid], 3);
-  EXPECT_TRUE(IsEqualCLSID(com::uuidof<IDispatch>(), IID_IDispatch));
+  EXPECT_TRUE(IsEqualIID(com::uuidof<IDispatch>(), IID_IDispatch));
 }
 
 TEST(Bstr, LengthPrefixTerminatorAndEmbeddedZeros) {

@@ -91,7 +91,7 @@ TEST(Variant, TextToBooleanAcceptsWordsAndNumbers) {
 
 TEST(Variant, NumbersConvertWithRangeChecks) {
   _variant_t v = text(" -123 ");
-  v.ChangeType(VT_I2);
+  ASSERT_EQ(VariantChangeType(&v, &v, 0, VT_I2), S_OK);
   EXPECT_EQ(v.vt, VT_I2);
   EXPECT_EQ(v.iVal, -123);
 

@@ -357,7 +357,6 @@ struct TCITEM {
 HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int initial, int grow);
 // Adds the bitmap's width / cx images; returns the index of the first, -1 on failure.
 int ImageList_AddMasked(HIMAGELIST list, HBITMAP bitmap, COLORREF mask);
-int ImageList_GetImageCount(HIMAGELIST list);
 BOOL ImageList_Destroy(HIMAGELIST list);
 
 #pragma GCC visibility pop

@@ -14,7 +14,6 @@
 #define OFN_PATHMUSTEXIST 0x00000800u
 #define OFN_FILEMUSTEXIST 0x00001000u
 #define OFN_EXPLORER 0x00080000u
-#define FNERR_BUFFERTOOSMALL 0x3003u
 struct OPENFILENAME {
   DWORD lStructSize;
   HWND hwndOwner;
@@ -40,10 +39,8 @@ struct OPENFILENAME {
 typedef OPENFILENAME* LPOPENFILENAME;
 // Answered by the driver (UiDriver.h). On OK lpstrFile holds the path; with
 // OFN_ALLOWMULTISELECT and several files it holds the folder, then each name, each ending in
-// '\0', the list ending in a second '\0'. A buffer too small gives FALSE and
-// FNERR_BUFFERTOOSMALL.
+// '\0', the list ending in a second '\0'. A buffer too small gives FALSE.
 BOOL GetOpenFileName(LPOPENFILENAME ofn);
 BOOL GetSaveFileName(LPOPENFILENAME ofn);
-DWORD CommDlgExtendedError();
 
 #pragma GCC visibility pop

@@ -112,9 +112,7 @@ class CString {
   int GetLength() const { return static_cast<int>(m_str.size()); }
   BOOL IsEmpty() const { return m_str.empty(); }
   void Empty() { m_str.clear(); }
-  char GetAt(int index) const { return m_str.at(static_cast<size_t>(index)); }
-  char operator[](int index) const { return GetAt(index); }
-  void SetAt(int index, char ch) { m_str.at(static_cast<size_t>(index)) = ch; }
+  char operator[](int index) const { return m_str.at(static_cast<size_t>(index)); }
 
   CString& operator=(const char* text) {
     m_str = text != nullptr ? text : "";
@@ -158,7 +156,6 @@ class CString {
   }
 
   int Compare(const char* text) const;
-  int CompareNoCase(const char* text) const;
   friend bool operator==(const CString& a, const CString& b) { return a.m_str == b.m_str; }
   friend bool operator==(const CString& a, const char* b) { return a.Compare(b) == 0; }
   friend bool operator==(const char* a, const CString& b) { return b.Compare(a) == 0; }
@@ -172,21 +169,10 @@ class CString {
   CString Right(int count) const;
   CString Mid(int first) const;
   CString Mid(int first, int count) const;
-  int Find(char ch, int start = 0) const;
-  int Find(const char* text, int start = 0) const;
-  int ReverseFind(char ch) const;
   int Replace(char from, char to);
   int Replace(const char* from, const char* to);
-  void MakeLower();
-  void MakeUpper();
-  void TrimLeft();
-  void TrimRight();
   void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
   BOOL LoadString(UINT id);
-  // The buffer holds at least minLength characters and a terminator until ReleaseBuffer,
-  // which takes the text up to the terminator (or newLength characters).
-  LPTSTR GetBuffer(int minLength);
-  void ReleaseBuffer(int newLength = -1);
 
  private:
   std::string m_str;
@@ -257,19 +243,8 @@ class CRect : public RECT {
   int Width() const { return right - left; }
   int Height() const { return bottom - top; }
   CSize Size() const { return CSize(Width(), Height()); }
-  CPoint TopLeft() const { return CPoint(left, top); }
-  CPoint BottomRight() const { return CPoint(right, bottom); }
-  CPoint CenterPoint() const { return CPoint((left + right) / 2, (top + bottom) / 2); }
   BOOL IsRectEmpty() const { return right <= left || bottom <= top; }
   BOOL IsRectNull() const { return left == 0 && top == 0 && right == 0 && bottom == 0; }
-  BOOL PtInRect(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-  void SetRect(int l, int t, int r, int b) {
-    left = l;
-    top = t;
-    right = r;
-    bottom = b;
-  }
-  void SetRectEmpty() { SetRect(0, 0, 0, 0); }
   void OffsetRect(int dx, int dy) {
     left += dx;
     right += dx;
@@ -277,13 +252,7 @@ class CRect : public RECT {
     bottom += dy;
   }
   void OffsetRect(POINT p) { OffsetRect(p.x, p.y); }
-  void InflateRect(int dx, int dy) {
-    left -= dx;
-    right += dx;
-    top -= dy;
-    bottom += dy;
-  }
-  void DeflateRect(int dx, int dy) { InflateRect(-dx, -dy); }
+  void DeflateRect(int dx, int dy) { DeflateRect(dx, dy, dx, dy); }
   void DeflateRect(int l, int t, int r, int b) {
     left += l;
     top += t;
@@ -291,9 +260,6 @@ class CRect : public RECT {
     bottom -= b;
   }
   void DeflateRect(LPCRECT r) { DeflateRect(r->left, r->top, r->right, r->bottom); }
-  void NormalizeRect();
-  BOOL IntersectRect(LPCRECT a, LPCRECT b);
-  BOOL UnionRect(LPCRECT a, LPCRECT b);
   bool operator==(const RECT& r) const {
     return left == r.left && top == r.top && right == r.right && bottom == r.bottom;
   }
@@ -397,10 +363,6 @@ struct WndAccess;
 // Holds the message map (empty here); windows and threads derive from it.
 class CCmdTarget : public CObject {
   DECLARE_DYNAMIC(CCmdTarget)
- public:
-  void BeginWaitCursor();
-  void EndWaitCursor();
-
  protected:
   virtual const ui::MessageMap* GetMessageMap() const;
   static const ui::MessageMap* GetThisMessageMap();
@@ -454,12 +416,10 @@ class CWinApp : public CWinThread {
   ~CWinApp() override;
   BOOL InitInstance() override;
   int ExitInstance() override;
-  HICON LoadStandardIcon(LPCTSTR name) const;
 
   LPCTSTR m_pszAppName = nullptr;
   HINSTANCE m_hInstance = nullptr;
 };
-CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetInstanceHandle();
 HINSTANCE AfxGetResourceHandle();
@@ -467,30 +427,22 @@ LPCTSTR AfxGetAppName();
 // The module's own test for DllCanUnloadNow: S_OK (0) while no window of the user interface
 // exists, S_FALSE (1) otherwise.
 LONG AfxDllCanUnloadNow();
-// Owner: the calling thread's active window, else its main window. Caption: the application
-// name. Recorded and answered by the driver (UiDriver.h).
-int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpId = 0);
 // A window class of plain windows with these attributes; the name stays valid for the process.
 LPCTSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH background = nullptr,
                             HICON icon = nullptr);
 
-// Module state: the shared library's entry points switch to their module's state with
-// AFX_MANAGE_STATE(AfxGetStaticModuleState()) and the caller's state comes back on return.
+// Module state: the shared library's entry points name their module's state with
+// AFX_MANAGE_STATE(AfxGetStaticModuleState()). The process has one set of resources and one
+// user interface, which every module shares, so the switch leaves everything as it was.
 struct AFX_MODULE_STATE {
   const char* name;
 };
 AFX_MODULE_STATE* AfxGetStaticModuleState();
-AFX_MODULE_STATE* AfxGetAppModuleState();
-AFX_MODULE_STATE* AfxGetModuleState();  // the calling thread's current state
 class AFX_MAINTAIN_STATE2 {
  public:
-  explicit AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* state);
-  ~AFX_MAINTAIN_STATE2();
+  explicit AFX_MAINTAIN_STATE2(AFX_MODULE_STATE*) {}
   AFX_MAINTAIN_STATE2(const AFX_MAINTAIN_STATE2&) = delete;
   AFX_MAINTAIN_STATE2& operator=(const AFX_MAINTAIN_STATE2&) = delete;
-
- private:
-  AFX_MODULE_STATE* m_previous;
 };
 #define AFX_MANAGE_STATE(p) AFX_MAINTAIN_STATE2 _ctlState(p);
 
@@ -628,7 +580,6 @@ class CImageList : public CObject {
   BOOL Create(UINT bitmapId, int cx, int grow, COLORREF mask);
   BOOL Create(int cx, int cy, UINT flags, int initial, int grow);
   int Add(CBitmap* bitmap, COLORREF mask);
-  int GetImageCount() const;
   BOOL DeleteImageList();
   HIMAGELIST Detach();
 };
@@ -675,9 +626,7 @@ class CWnd : public CCmdTarget {
   int GetDlgCtrlID() const;
   CWnd* GetParent() const;
   DWORD GetStyle() const;
-  DWORD GetExStyle() const;
   BOOL ModifyStyle(DWORD remove, DWORD add, UINT flags = 0);
-  BOOL ModifyStyleEx(DWORD remove, DWORD add, UINT flags = 0);
   void MoveWindow(int x, int y, int width, int height, BOOL repaint = TRUE);
   void MoveWindow(LPCRECT rect, BOOL repaint = TRUE);
   BOOL SetWindowPos(const CWnd* insertAfter, int x, int y, int cx, int cy, UINT flags);
@@ -711,7 +660,6 @@ class CWnd : public CCmdTarget {
   virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
   virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
-  virtual void PreSubclassWindow();
   virtual void PostNcDestroy();
   virtual void DoDataExchange(CDataExchange* dx);
   // The message being handled, passed to DefWindowProc.
@@ -749,7 +697,6 @@ class CDialog : public CWnd {
   virtual INT_PTR DoModal();
   void EndDialog(int result);
   virtual BOOL OnInitDialog();
-  UINT GetTemplateId() const { return m_nIDTemplate; }
 
   UINT m_nIDTemplate = 0;
   CWnd* m_pParentWnd = nullptr;
@@ -783,18 +730,11 @@ class CButton : public CWnd {
   BOOL Create(LPCTSTR caption, DWORD style, const RECT& rect, CWnd* parent, UINT id);
   int GetCheck() const;
   void SetCheck(int check);
-  UINT GetState() const;
-  void SetState(BOOL highlight);
-  UINT GetButtonStyle() const;
-  void SetButtonStyle(UINT style, BOOL redraw = TRUE);
 };
 
 class CEdit : public CWnd {
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
-  void SetSel(int start, int end, BOOL noScroll = FALSE);
-  void GetSel(int& start, int& end) const;
-  void ReplaceSel(LPCTSTR text, BOOL canUndo = FALSE);
 };
 
 class CStatic : public CWnd {
@@ -806,8 +746,6 @@ class CComboBox : public CWnd {
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   int AddString(LPCTSTR text);
-  int InsertString(int index, LPCTSTR text);
-  int DeleteString(UINT index);
   void ResetContent();
   int GetCount() const;
   int GetCurSel() const;
@@ -817,10 +755,7 @@ class CComboBox : public CWnd {
   int GetLBTextLen(int index) const;
   DWORD_PTR GetItemData(int index) const;
   int SetItemData(int index, DWORD_PTR data);
-  int FindString(int startAfter, LPCTSTR prefix) const;
   int FindStringExact(int startAfter, LPCTSTR text) const;
-  int SelectString(int startAfter, LPCTSTR prefix);
-  BOOL GetDroppedState() const;
 };
 
 class CListCtrl : public CWnd {
@@ -829,12 +764,9 @@ class CListCtrl : public CWnd {
   DWORD SetExtendedStyle(DWORD style);
   DWORD GetExtendedStyle() const;
   CImageList* SetImageList(CImageList* images, int type);
-  CImageList* GetImageList(int type) const;
   int InsertColumn(int column, const LVCOLUMN* info);
   int InsertColumn(int column, LPCTSTR heading, int format = LVCFMT_LEFT, int width = -1, int subItem = -1);
   BOOL DeleteColumn(int column);
-  int GetColumnWidth(int column) const;
-  BOOL SetColumnWidth(int column, int width);
   int InsertItem(const LVITEM* item);
   int InsertItem(int item, LPCTSTR text);
   int InsertItem(int item, LPCTSTR text, int image);
@@ -861,7 +793,6 @@ class CListCtrl : public CWnd {
   int FindItem(LVFINDINFO* info, int start = -1) const;
   int HitTest(LVHITTESTINFO* info) const;
   int HitTest(CPoint point, UINT* flags = nullptr) const;
-  BOOL GetItemRect(int item, LPRECT rect, UINT code) const;
   BOOL EnsureVisible(int item, BOOL partialOK);
 };
 
@@ -869,7 +800,6 @@ class CTreeCtrl : public CWnd {
  public:
   BOOL Create(DWORD style, const RECT& rect, CWnd* parent, UINT id);
   CImageList* SetImageList(CImageList* images, int type);
-  CImageList* GetImageList(UINT type) const;
   HTREEITEM InsertItem(LPTVINSERTSTRUCT insert);
   HTREEITEM InsertItem(LPCTSTR text, HTREEITEM parent = TVI_ROOT, HTREEITEM after = TVI_LAST);
   HTREEITEM InsertItem(LPCTSTR text, int image, int selectedImage, HTREEITEM parent = TVI_ROOT,
@@ -883,10 +813,8 @@ class CTreeCtrl : public CWnd {
   HTREEITEM GetRootItem() const;
   HTREEITEM GetChildItem(HTREEITEM item) const;
   HTREEITEM GetNextSiblingItem(HTREEITEM item) const;
-  HTREEITEM GetPrevSiblingItem(HTREEITEM item) const;
   HTREEITEM GetParentItem(HTREEITEM item) const;
   HTREEITEM GetSelectedItem() const;
-  HTREEITEM GetFirstVisibleItem() const;
   BOOL ItemHasChildren(HTREEITEM item) const;
   BOOL Select(HTREEITEM item, UINT code);
   BOOL SelectItem(HTREEITEM item);
@@ -905,7 +833,6 @@ class CTreeCtrl : public CWnd {
   BOOL SetCheck(HTREEITEM item, BOOL check = TRUE);
   HTREEITEM HitTest(CPoint point, UINT* flags = nullptr) const;
   HTREEITEM HitTest(TVHITTESTINFO* info) const;
-  BOOL GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const;
 };
 
 class CProgressCtrl : public CWnd {
@@ -932,7 +859,6 @@ class CTabCtrl : public CWnd {
   int SetCurSel(int item);  // no notification, as in Win32
   // Window rectangle to display area (FALSE) or back (TRUE).
   void AdjustRect(BOOL larger, LPRECT rect);
-  BOOL GetItemRect(int item, LPRECT rect) const;
 };
 
 // --- Frames, views and splitters --------------------------------------------------------------------
@@ -1015,11 +941,8 @@ class CSplitterWnd : public CWnd {
   BOOL CreateStatic(CWnd* parent, int rows, int columns, DWORD style = WS_CHILD | WS_VISIBLE,
                     UINT id = AFX_IDW_PANE_FIRST);
   virtual BOOL CreateView(int row, int column, CRuntimeClass* viewClass, SIZE initialSize, CCreateContext* context);
-  int GetRowCount() const { return m_nRows; }
-  int GetColumnCount() const { return m_nCols; }
   void SetColumnInfo(int column, int ideal, int minimum);
   void GetColumnInfo(int column, int& current, int& minimum) const;
-  void SetRowInfo(int row, int ideal, int minimum);
   CWnd* GetPane(int row, int column) const;
   int IdFromRowCol(int row, int column) const;
   virtual void RecalcLayout();
@@ -1044,7 +967,6 @@ class CFileDialog : public CDialog {
                        CWnd* parent = nullptr);
   INT_PTR DoModal() override;
   CString GetPathName() const;  // the file chosen (for several files: the first)
-  CString GetFileName() const;
   POSITION GetStartPosition() const;
   CString GetNextPathName(POSITION& position) const;
 

@@ -326,8 +326,6 @@ struct Picture {
   }
 };
 Picture windowPicture(HWND window);
-// The picture as a PNG file; false when the window is missing or the file cannot be written.
-bool saveWindowPicture(HWND window, const std::string& file);
 
 }  // namespace ui
 

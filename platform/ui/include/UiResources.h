@@ -33,7 +33,6 @@ struct DialogTemplate {
   std::vector<ControlTemplate> controls;  // in creation (tab) order
 };
 void registerDialog(UINT id, DialogTemplate dialog);
-void registerBitmap(UINT id, int width, int height, int bitsPerPixel = 4);
 // A bitmap with pixels: an XPM image (the strings of its C array, as an XPM file holds them).
 // False, registering nothing, when the image is malformed.
 bool registerBitmapImage(UINT id, const char* const* xpm, size_t lines, int bitsPerPixel = 4);

@@ -103,7 +103,7 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
                  DWORD pitchAndFamily, LPCSTR faceName);
 HBRUSH CreateSolidBrush(COLORREF color);
 HBITMAP CreateCompatibleBitmap(HDC dc, int width, int height);
-// Bitmap resources registered with ui::registerBitmap.
+// Bitmap resources registered with ui::registerBitmapImage.
 HBITMAP LoadBitmap(HINSTANCE instance, LPCSTR name);
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
 HRGN CreateRectRgnIndirect(LPCRECT rect);

@@ -6,8 +6,9 @@
 // run on the owning thread and blocks until it has run, as SendMessage does; the owning thread
 // runs such calls whenever it pumps its queue or waits (WaitForSingleObject, modal loops).
 //
-// Only what the system uses is declared, under the names the system's code calls. The narrow
-// code page is UTF-8; paths use '/'. UiDriver.h simulates the user and inspects the model.
+// What the system's code calls is declared, under the names it calls, and little besides
+// (PLATFORM.md says what). The narrow code page is UTF-8; paths use '/'. UiDriver.h simulates
+// the user and inspects the model.
 //
 // This header holds the window manager: messages, window styles, dialogs, its own controls
 // (buttons, edits, statics, combo boxes), windows and painting, and the waits that pump. The
@@ -323,7 +324,6 @@ int GetDlgCtrlID(HWND window);
 LONG_PTR GetWindowLongPtr(HWND window, int index);
 LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value);
 LONG GetWindowLong(HWND window, int index);
-LONG SetWindowLong(HWND window, int index, LONG value);
 // The client area covers the whole window (there is no non-client frame): client (0, 0) is the
 // window's top-left corner. Child positions are relative to the parent's client area,
 // top-level positions are screen positions.
@@ -342,7 +342,6 @@ HWND GetActiveWindow();  // of the calling thread: its top-level window shown la
 HWND SetActiveWindow(HWND window);
 // The screen position of the mouse event being handled, x in the low word, y in the high word.
 DWORD GetMessagePos();
-BOOL GetCursorPos(LPPOINT point);
 BOOL EndDialog(HWND dialog, INT_PTR result);
 
 // Painting: windows draw into a surface of their client size that tests can read
@@ -361,7 +360,6 @@ BOOL InvalidateRect(HWND window, LPCRECT rect, BOOL erase);
 BOOL ValidateRect(HWND window, LPCRECT rect);
 BOOL UpdateWindow(HWND window);
 BOOL RedrawWindow(HWND window, LPCRECT rect, HRGN region, UINT flags);
-BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL erase);
 HDC BeginPaint(HWND window, LPPAINTSTRUCT paint);
 BOOL EndPaint(HWND window, const PAINTSTRUCT* paint);
 HDC GetDC(HWND window);

@@ -492,10 +492,6 @@ BOOL CWinApp::InitInstance() { return TRUE; }
 
 int CWinApp::ExitInstance() { return 0; }
 
-HICON CWinApp::LoadStandardIcon(LPCTSTR name) const { return ::LoadIcon(nullptr, name); }
-
-CWinApp* AfxGetApp() { return gApp; }
-
 CWnd* AfxGetMainWnd() {
   CWinThread* thread = AfxGetThread();
   return thread != nullptr ? thread->GetMainWnd() : nullptr;
@@ -512,21 +508,7 @@ LPCTSTR AfxGetAppName() { return gApp != nullptr ? gApp->m_pszAppName : ""; }
 
 // --- Module state ----------------------------------------------------------------------------
 namespace {
-AFX_MODULE_STATE gAppModuleState{"application"};
 AFX_MODULE_STATE gStaticModuleState{"module"};
 }  // namespace
 
 AFX_MODULE_STATE* AfxGetStaticModuleState() { return &gStaticModuleState; }
-
-AFX_MODULE_STATE* AfxGetAppModuleState() { return &gAppModuleState; }
-
-AFX_MODULE_STATE* AfxGetModuleState() {
-  AFX_MODULE_STATE* state = currentQueue()->moduleState;
-  return state != nullptr ? state : &gAppModuleState;
-}
-
-AFX_MAINTAIN_STATE2::AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* state) : m_previous(currentQueue()->moduleState) {
-  currentQueue()->moduleState = state;
-}
-
-AFX_MAINTAIN_STATE2::~AFX_MAINTAIN_STATE2() { currentQueue()->moduleState = m_previous; }

@@ -113,11 +113,6 @@ int ImageList_AddMasked(HIMAGELIST list, HBITMAP bitmap, COLORREF mask) {
   return first;
 }
 
-int ImageList_GetImageCount(HIMAGELIST list) {
-  std::shared_ptr<GdiObject> l = lookup(list, GdiKind::ImageList);
-  return l ? l->count : 0;
-}
-
 BOOL ImageList_Destroy(HIMAGELIST list) {
   if (!lookup(list, GdiKind::ImageList)) return FALSE;
   return DeleteObject(list);

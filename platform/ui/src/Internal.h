@@ -76,7 +76,6 @@ struct ThreadQueue {
   HWND active = nullptr;
   POINT messagePos{0, 0};
   std::vector<CurrentMessage> current;
-  AFX_MODULE_STATE* moduleState = nullptr;
   CWinThread* thread = nullptr;
   uint64_t changes = 0;                   // raised by every message and invalidation: the pictures may differ
   bool snapshotPending = false;           // a page or dialog was shown: pictures are taken once it painted

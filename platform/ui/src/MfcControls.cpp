@@ -12,23 +12,9 @@ BOOL CButton::Create(LPCTSTR caption, DWORD style, const RECT& rect, CWnd* paren
 }
 int CButton::GetCheck() const { return static_cast<int>(SendMessage(BM_GETCHECK)); }
 void CButton::SetCheck(int check) { SendMessage(BM_SETCHECK, static_cast<WPARAM>(check)); }
-UINT CButton::GetState() const { return static_cast<UINT>(SendMessage(BM_GETSTATE)); }
-void CButton::SetState(BOOL highlight) { SendMessage(BM_SETSTATE, static_cast<WPARAM>(highlight)); }
-UINT CButton::GetButtonStyle() const { return GetStyle() & 0xffu; }
-void CButton::SetButtonStyle(UINT style, BOOL redraw) { SendMessage(BM_SETSTYLE, style, static_cast<LPARAM>(redraw)); }
 
 BOOL CEdit::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   return CWnd::Create(WC_EDIT, nullptr, style, rect, parent, id);
-}
-void CEdit::SetSel(int start, int end, BOOL) { SendMessage(EM_SETSEL, static_cast<WPARAM>(start), end); }
-void CEdit::GetSel(int& start, int& end) const {
-  DWORD s = 0, e = 0;
-  SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&s), reinterpret_cast<LPARAM>(&e));
-  start = static_cast<int>(s);
-  end = static_cast<int>(e);
-}
-void CEdit::ReplaceSel(LPCTSTR text, BOOL canUndo) {
-  SendMessage(EM_REPLACESEL, static_cast<WPARAM>(canUndo), reinterpret_cast<LPARAM>(text));
 }
 
 BOOL CStatic::Create(LPCTSTR text, DWORD style, const RECT& rect, CWnd* parent, UINT id) {
@@ -41,10 +27,6 @@ BOOL CComboBox::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
 int CComboBox::AddString(LPCTSTR text) {
   return static_cast<int>(SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text)));
 }
-int CComboBox::InsertString(int index, LPCTSTR text) {
-  return static_cast<int>(SendMessage(CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text)));
-}
-int CComboBox::DeleteString(UINT index) { return static_cast<int>(SendMessage(CB_DELETESTRING, index)); }
 void CComboBox::ResetContent() { SendMessage(CB_RESETCONTENT); }
 int CComboBox::GetCount() const { return static_cast<int>(SendMessage(CB_GETCOUNT)); }
 int CComboBox::GetCurSel() const { return static_cast<int>(SendMessage(CB_GETCURSEL)); }
@@ -72,19 +54,10 @@ DWORD_PTR CComboBox::GetItemData(int index) const {
 int CComboBox::SetItemData(int index, DWORD_PTR data) {
   return static_cast<int>(SendMessage(CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(data)));
 }
-int CComboBox::FindString(int startAfter, LPCTSTR prefix) const {
-  return static_cast<int>(
-      SendMessage(CB_FINDSTRING, static_cast<WPARAM>(startAfter), reinterpret_cast<LPARAM>(prefix)));
-}
 int CComboBox::FindStringExact(int startAfter, LPCTSTR text) const {
   return static_cast<int>(
       SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(startAfter), reinterpret_cast<LPARAM>(text)));
 }
-int CComboBox::SelectString(int startAfter, LPCTSTR prefix) {
-  return static_cast<int>(
-      SendMessage(CB_SELECTSTRING, static_cast<WPARAM>(startAfter), reinterpret_cast<LPARAM>(prefix)));
-}
-BOOL CComboBox::GetDroppedState() const { return static_cast<BOOL>(SendMessage(CB_GETDROPPEDSTATE)); }
 
 BOOL CListCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   return CWnd::Create(WC_LISTVIEW, nullptr, style, rect, parent, id);
@@ -97,9 +70,6 @@ CImageList* CListCtrl::SetImageList(CImageList* images, int type) {
   return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(
       SendMessage(LVM_SETIMAGELIST, static_cast<WPARAM>(type),
                   reinterpret_cast<LPARAM>(images != nullptr ? images->m_hImageList : nullptr))));
-}
-CImageList* CListCtrl::GetImageList(int type) const {
-  return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(SendMessage(LVM_GETIMAGELIST, static_cast<WPARAM>(type))));
 }
 int CListCtrl::InsertColumn(int column, const LVCOLUMN* info) {
   return static_cast<int>(SendMessage(LVM_INSERTCOLUMN, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(info)));
@@ -121,12 +91,6 @@ int CListCtrl::InsertColumn(int column, LPCTSTR heading, int format, int width, 
 }
 BOOL CListCtrl::DeleteColumn(int column) {
   return static_cast<BOOL>(SendMessage(LVM_DELETECOLUMN, static_cast<WPARAM>(column)));
-}
-int CListCtrl::GetColumnWidth(int column) const {
-  return static_cast<int>(SendMessage(LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column)));
-}
-BOOL CListCtrl::SetColumnWidth(int column, int width) {
-  return static_cast<BOOL>(SendMessage(LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column), MAKELPARAM(width, 0)));
 }
 int CListCtrl::InsertItem(const LVITEM* item) {
   return static_cast<int>(SendMessage(LVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(item)));
@@ -247,10 +211,6 @@ static auto hitTestAt(const Control& control, CPoint point, UINT* flags) {
   return item;
 }
 int CListCtrl::HitTest(CPoint point, UINT* flags) const { return hitTestAt<LVHITTESTINFO>(*this, point, flags); }
-BOOL CListCtrl::GetItemRect(int item, LPRECT rect, UINT code) const {
-  rect->left = static_cast<LONG>(code);
-  return static_cast<BOOL>(SendMessage(LVM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(rect)));
-}
 BOOL CListCtrl::EnsureVisible(int item, BOOL partialOK) {
   return static_cast<BOOL>(SendMessage(LVM_ENSUREVISIBLE, static_cast<WPARAM>(item), partialOK));
 }
@@ -269,9 +229,6 @@ CImageList* CTreeCtrl::SetImageList(CImageList* images, int type) {
   return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(
       SendMessage(TVM_SETIMAGELIST, static_cast<WPARAM>(type),
                   reinterpret_cast<LPARAM>(images != nullptr ? images->m_hImageList : nullptr))));
-}
-CImageList* CTreeCtrl::GetImageList(UINT type) const {
-  return CImageList::FromHandle(reinterpret_cast<HIMAGELIST>(SendMessage(TVM_GETIMAGELIST, type)));
 }
 HTREEITEM CTreeCtrl::InsertItem(LPTVINSERTSTRUCT insert) {
   return reinterpret_cast<HTREEITEM>(SendMessage(TVM_INSERTITEM, 0, reinterpret_cast<LPARAM>(insert)));
@@ -307,10 +264,8 @@ HTREEITEM CTreeCtrl::GetNextItem(HTREEITEM item, UINT code) const {
 HTREEITEM CTreeCtrl::GetRootItem() const { return GetNextItem(nullptr, TVGN_ROOT); }
 HTREEITEM CTreeCtrl::GetChildItem(HTREEITEM item) const { return GetNextItem(item, TVGN_CHILD); }
 HTREEITEM CTreeCtrl::GetNextSiblingItem(HTREEITEM item) const { return GetNextItem(item, TVGN_NEXT); }
-HTREEITEM CTreeCtrl::GetPrevSiblingItem(HTREEITEM item) const { return GetNextItem(item, TVGN_PREVIOUS); }
 HTREEITEM CTreeCtrl::GetParentItem(HTREEITEM item) const { return GetNextItem(item, TVGN_PARENT); }
 HTREEITEM CTreeCtrl::GetSelectedItem() const { return GetNextItem(nullptr, TVGN_CARET); }
-HTREEITEM CTreeCtrl::GetFirstVisibleItem() const { return GetNextItem(nullptr, TVGN_FIRSTVISIBLE); }
 BOOL CTreeCtrl::ItemHasChildren(HTREEITEM item) const {
   TVITEM info = treeItem(item, TVIF_CHILDREN);
   GetItem(&info);
@@ -385,10 +340,6 @@ HTREEITEM CTreeCtrl::HitTest(CPoint point, UINT* flags) const { return hitTestAt
 HTREEITEM CTreeCtrl::HitTest(TVHITTESTINFO* info) const {
   return reinterpret_cast<HTREEITEM>(SendMessage(TVM_HITTEST, 0, reinterpret_cast<LPARAM>(info)));
 }
-BOOL CTreeCtrl::GetItemRect(HTREEITEM item, LPRECT rect, BOOL textOnly) const {
-  std::memcpy(rect, &item, sizeof item);
-  return static_cast<BOOL>(SendMessage(TVM_GETITEMRECT, static_cast<WPARAM>(textOnly), reinterpret_cast<LPARAM>(rect)));
-}
 
 BOOL CProgressCtrl::Create(DWORD style, const RECT& rect, CWnd* parent, UINT id) {
   return CWnd::Create(PROGRESS_CLASS, nullptr, style, rect, parent, id);
@@ -431,7 +382,4 @@ int CTabCtrl::GetCurSel() const { return static_cast<int>(SendMessage(TCM_GETCUR
 int CTabCtrl::SetCurSel(int item) { return static_cast<int>(SendMessage(TCM_SETCURSEL, static_cast<WPARAM>(item))); }
 void CTabCtrl::AdjustRect(BOOL larger, LPRECT rect) {
   SendMessage(TCM_ADJUSTRECT, static_cast<WPARAM>(larger), reinterpret_cast<LPARAM>(rect));
-}
-BOOL CTabCtrl::GetItemRect(int item, LPRECT rect) const {
-  return static_cast<BOOL>(SendMessage(TCM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(rect)));
 }

@@ -299,11 +299,6 @@ CString CFileDialog::GetPathName() const {
   return position != nullptr ? GetNextPathName(position) : CString();
 }
 
-CString CFileDialog::GetFileName() const {
-  CString path = GetPathName();
-  return path.Mid(path.ReverseFind('/') + 1);
-}
-
 POSITION CFileDialog::GetStartPosition() const {
   return m_ofn.lpstrFile != nullptr && m_ofn.lpstrFile[0] != '\0' ? reinterpret_cast<POSITION>(m_ofn.lpstrFile)
                                                                   : nullptr;

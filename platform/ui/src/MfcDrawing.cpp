@@ -229,8 +229,6 @@ int CImageList::Add(CBitmap* bitmap, COLORREF mask) {
   return bitmap != nullptr ? ImageList_AddMasked(m_hImageList, static_cast<HBITMAP>(bitmap->m_hObject), mask) : -1;
 }
 
-int CImageList::GetImageCount() const { return ImageList_GetImageCount(m_hImageList); }
-
 BOOL CImageList::DeleteImageList() {
   if (m_hImageList == nullptr) return FALSE;
   HIMAGELIST list = Detach();

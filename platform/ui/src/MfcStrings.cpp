@@ -14,8 +14,6 @@ using namespace ui::detail;
 // --- CString -------------------------------------------------------------------------------------
 int CString::Compare(const char* text) const { return std::strcmp(m_str.c_str(), text != nullptr ? text : ""); }
 
-int CString::CompareNoCase(const char* text) const { return strcasecmp(m_str.c_str(), text != nullptr ? text : ""); }
-
 CString CString::Left(int count) const {
   return CString(m_str.substr(0, static_cast<size_t>(std::max(0, std::min(count, GetLength())))));
 }
@@ -31,23 +29,6 @@ CString CString::Mid(int first, int count) const {
   first = std::max(0, std::min(first, GetLength()));
   count = std::max(0, std::min(count, GetLength() - first));
   return CString(m_str.substr(static_cast<size_t>(first), static_cast<size_t>(count)));
-}
-
-int CString::Find(char ch, int start) const {
-  if (start < 0 || start >= GetLength()) return -1;
-  size_t at = m_str.find(ch, static_cast<size_t>(start));
-  return at == std::string::npos ? -1 : static_cast<int>(at);
-}
-
-int CString::Find(const char* text, int start) const {
-  if (text == nullptr || start < 0 || start > GetLength()) return -1;
-  size_t at = m_str.find(text, static_cast<size_t>(start));
-  return at == std::string::npos ? -1 : static_cast<int>(at);
-}
-
-int CString::ReverseFind(char ch) const {
-  size_t at = m_str.rfind(ch);
-  return at == std::string::npos ? -1 : static_cast<int>(at);
 }
 
 int CString::Replace(char from, char to) {
@@ -71,28 +52,6 @@ int CString::Replace(const char* from, const char* to) {
     ++count;
   }
   return count;
-}
-
-void CString::MakeLower() {
-  for (char& c : m_str) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-}
-
-void CString::MakeUpper() {
-  for (char& c : m_str) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-}
-
-void CString::TrimLeft() {
-  size_t first = m_str.find_first_not_of(" \t\r\n");
-  m_str.erase(0, first == std::string::npos ? m_str.size() : first);
-}
-
-void CString::TrimRight() {
-  size_t last = m_str.find_last_not_of(" \t\r\n");
-  m_str.erase(last == std::string::npos ? 0 : last + 1);
 }
 
 void CString::Format(const char* format, ...) {
@@ -119,42 +78,4 @@ BOOL CString::LoadString(UINT id) {
   if (text == nullptr) return FALSE;
   m_str = *text;
   return TRUE;
-}
-
-LPTSTR CString::GetBuffer(int minLength) {
-  if (minLength > GetLength()) m_str.resize(static_cast<size_t>(minLength));
-  return &m_str[0];
-}
-
-void CString::ReleaseBuffer(int newLength) {
-  if (newLength < 0) newLength = static_cast<int>(std::strlen(m_str.c_str()));
-  m_str.resize(static_cast<size_t>(std::min(newLength, GetLength())));
-}
-
-void CRect::NormalizeRect() {
-  if (left > right) std::swap(left, right);
-  if (top > bottom) std::swap(top, bottom);
-}
-
-BOOL CRect::IntersectRect(LPCRECT a, LPCRECT b) {
-  SetRect(std::max(a->left, b->left), std::max(a->top, b->top), std::min(a->right, b->right),
-          std::min(a->bottom, b->bottom));
-  if (IsRectEmpty()) {
-    SetRectEmpty();
-    return FALSE;
-  }
-  return TRUE;
-}
-
-BOOL CRect::UnionRect(LPCRECT a, LPCRECT b) {
-  CRect ra(*a), rb(*b);
-  if (ra.IsRectEmpty()) {
-    *this = rb;
-  } else if (rb.IsRectEmpty()) {
-    *this = ra;
-  } else {
-    SetRect(std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
-            std::max(a->bottom, b->bottom));
-  }
-  return !IsRectEmpty();
 }

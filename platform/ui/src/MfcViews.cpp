@@ -148,12 +148,6 @@ void CSplitterWnd::GetColumnInfo(int column, int& current, int& minimum) const {
   minimum = m_colMin[static_cast<size_t>(column)];
 }
 
-void CSplitterWnd::SetRowInfo(int row, int ideal, int minimum) {
-  if (row < 0 || row >= m_nRows) return;
-  m_rowIdeal[static_cast<size_t>(row)] = ideal;
-  m_rowMin[static_cast<size_t>(row)] = minimum;
-}
-
 CWnd* CSplitterWnd::GetPane(int row, int column) const {
   HWND pane = ::GetDlgItem(m_hWnd, IdFromRowCol(row, column));
   return pane != nullptr ? FromHandle(pane) : nullptr;

@@ -58,14 +58,6 @@ IMPLEMENT_DYNAMIC(CListView, CCtrlView)
 IMPLEMENT_DYNAMIC(CTreeView, CCtrlView)
 IMPLEMENT_DYNAMIC(CSplitterWnd, CWnd)
 
-// --- Wait cursor, message boxes ---------------------------------------------------------------------
-void CCmdTarget::BeginWaitCursor() {
-  noteWaitCursor();
-  SetCursor(LoadCursor(nullptr, IDC_WAIT));
-}
-
-void CCmdTarget::EndWaitCursor() { SetCursor(LoadCursor(nullptr, IDC_ARROW)); }
-
 CWaitCursor::CWaitCursor() {
   noteWaitCursor();
   SetCursor(LoadCursor(nullptr, IDC_WAIT));
@@ -74,15 +66,6 @@ CWaitCursor::CWaitCursor() {
 CWaitCursor::~CWaitCursor() { SetCursor(LoadCursor(nullptr, IDC_ARROW)); }
 
 LONG AfxDllCanUnloadNow() { return ui::topLevelWindows().empty() ? 0 : 1; }
-
-int AfxMessageBox(LPCTSTR text, UINT type, UINT) {
-  HWND owner = GetActiveWindow();
-  if (owner == nullptr) {
-    CWnd* main = AfxGetMainWnd();
-    owner = main != nullptr ? main->m_hWnd : nullptr;
-  }
-  return showMessageBox(owner, text, captionOr(nullptr), type);
-}
 
 // --- CWnd ------------------------------------------------------------------------------------------
 CWnd::CWnd() = default;
@@ -142,7 +125,6 @@ BOOL CWnd::SubclassWindow(HWND window) {
     attached = true;
     return 0;
   });
-  if (attached) PreSubclassWindow();
   return attached ? TRUE : FALSE;
 }
 
@@ -194,8 +176,6 @@ BOOL CWnd::PreCreateWindow(CREATESTRUCT& cs) {
   if (cs.lpszClass == nullptr) cs.lpszClass = AfxRegisterWndClass(CS_HREDRAW | CS_VREDRAW);
   return TRUE;
 }
-
-void CWnd::PreSubclassWindow() {}
 
 void CWnd::PostNcDestroy() {}
 
@@ -338,7 +318,6 @@ CWnd* CWnd::GetParent() const {
 }
 
 DWORD CWnd::GetStyle() const { return static_cast<DWORD>(::GetWindowLongPtr(m_hWnd, GWL_STYLE)); }
-DWORD CWnd::GetExStyle() const { return static_cast<DWORD>(::GetWindowLongPtr(m_hWnd, GWL_EXSTYLE)); }
 
 // Takes `remove` out of the style word at `index` and puts `add` in; FALSE when that changes
 // nothing. Non-zero `flags` go to SetWindowPos, so that the frame follows the new style.
@@ -354,10 +333,6 @@ static BOOL modifyStyleWord(HWND window, int index, DWORD remove, DWORD add, UIN
 
 BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags) {
   return modifyStyleWord(m_hWnd, GWL_STYLE, remove, add, flags);
-}
-
-BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags) {
-  return modifyStyleWord(m_hWnd, GWL_EXSTYLE, remove, add, flags);
 }
 
 void CWnd::MoveWindow(int x, int y, int width, int height, BOOL repaint) {

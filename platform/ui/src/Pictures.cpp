@@ -127,10 +127,6 @@ Picture windowPicture(HWND window) {
   return picture;
 }
 
-bool saveWindowPicture(HWND window, const std::string& file) {
-  return withWindow(window, FALSE, [&](Window& w) -> LRESULT { return writePng(w, file) ? TRUE : FALSE; }) != FALSE;
-}
-
 void setSnapshotFolder(const std::string& folder) {
   std::lock_guard<std::mutex> lock(snapshots().mutex);
   snapshots().folder = folder;

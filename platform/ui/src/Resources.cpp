@@ -52,11 +52,6 @@ void registerDialog(UINT id, DialogTemplate dialog) {
   resources().dialogs[id] = std::move(dialog);
 }
 
-void registerBitmap(UINT id, int width, int height, int bitsPerPixel) {
-  std::lock_guard<std::mutex> lock(resources().mutex);
-  resources().bitmaps[id] = BitmapResource{width, height, bitsPerPixel, nullptr};
-}
-
 bool registerBitmapImage(UINT id, const char* const* xpm, size_t lines, int bitsPerPixel) {
   Image image;
   std::string error;

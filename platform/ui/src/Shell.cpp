@@ -15,8 +15,6 @@ namespace detail {
 
 namespace {
 
-thread_local DWORD tExtendedError = 0;
-
 std::vector<std::pair<std::string, std::string>> parseFilter(const char* filter) {
   std::vector<std::pair<std::string, std::string>> pairs;
   if (filter == nullptr) return pairs;
@@ -42,7 +40,6 @@ std::string nameOf(const std::string& path) {
 }
 
 BOOL fileDialog(LPOPENFILENAME ofn, bool open) {
-  tExtendedError = 0;
   if (ofn == nullptr) return FALSE;
   FileDialogRecord record;
   record.open = open;
@@ -95,7 +92,6 @@ BOOL fileDialog(LPOPENFILENAME ofn, bool open) {
   }
   content += std::string(2, '\0');  // every name ends in '\0', the list in a second '\0'
   if (ofn->lpstrFile == nullptr || ofn->nMaxFile < content.size()) {
-    tExtendedError = FNERR_BUFFERTOOSMALL;
     if (ofn->lpstrFile != nullptr && ofn->nMaxFile >= 2) {
       WORD needed = static_cast<WORD>(std::min<size_t>(content.size(), 0xffff));
       std::memcpy(ofn->lpstrFile, &needed, sizeof needed);
@@ -232,8 +228,6 @@ using namespace ui::detail;
 BOOL GetOpenFileName(LPOPENFILENAME ofn) { return fileDialog(ofn, true); }
 
 BOOL GetSaveFileName(LPOPENFILENAME ofn) { return fileDialog(ofn, false); }
-
-DWORD CommDlgExtendedError() { return tExtendedError; }
 
 LPITEMIDLIST SHBrowseForFolder(LPBROWSEINFO info) {
   if (info == nullptr) return nullptr;

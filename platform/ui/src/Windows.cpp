@@ -774,10 +774,6 @@ LONG_PTR SetWindowLongPtr(HWND window, int index, LONG_PTR value) {
 
 LONG GetWindowLong(HWND window, int index) { return static_cast<LONG>(GetWindowLongPtr(window, index)); }
 
-LONG SetWindowLong(HWND window, int index, LONG value) {
-  return static_cast<LONG>(SetWindowLongPtr(window, index, static_cast<LONG_PTR>(static_cast<DWORD>(value))));
-}
-
 BOOL MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint) {
   return static_cast<BOOL>(withWindow(window, FALSE, [&](Window& w) -> LRESULT {
     setWindowSize(w, RECT{x, y, x + width, y + height}, repaint != FALSE);
@@ -896,12 +892,6 @@ DWORD GetMessagePos() {
   return static_cast<DWORD>(MAKELONG(p.x, p.y));
 }
 
-BOOL GetCursorPos(LPPOINT point) {
-  if (point == nullptr) return FALSE;
-  *point = currentQueue()->messagePos;
-  return TRUE;
-}
-
 BOOL EndDialog(HWND dialog, INT_PTR result) {
   return static_cast<BOOL>(withWindow(dialog, FALSE, [&](Window& w) -> LRESULT {
     if (w.kind != WindowKind::Dialog) return FALSE;
@@ -957,13 +947,6 @@ BOOL RedrawWindow(HWND window, LPCRECT rect, HRGN, UINT flags) {
       displayNow(*w.queue);
     }
     return TRUE;
-  }));
-}
-
-BOOL GetUpdateRect(HWND window, LPRECT rect, BOOL) {
-  return static_cast<BOOL>(withWindow(window, FALSE, [&](Window& w) -> LRESULT {
-    if (rect != nullptr) *rect = w.hasInvalid ? w.invalid : RECT{0, 0, 0, 0};
-    return w.hasInvalid ? TRUE : FALSE;
   }));
 }
 

@@ -349,7 +349,7 @@ TEST_F(ControlsTest, TreeCheckBoxToggledAfterTheClickNotification) {
   HTREEITEM member = host.tree.InsertItem("toString()", root);
   host.tree.Expand(root, TVE_EXPAND);
   EXPECT_EQ(host.tree.GetCheck(member), 0);
-  EXPECT_NE(host.tree.GetImageList(TVSIL_STATE), nullptr);
+  EXPECT_NE(host.tree.SendMessage(TVM_GETIMAGELIST, TVSIL_STATE), 0) << "the check boxes' images";
 
   ui::startMessageLog();
   ASSERT_TRUE(ui::clickTreeItem(host.tree, member, ui::TreePart::StateIcon));
@@ -425,7 +425,6 @@ TEST_F(ControlsTest, ComboChoiceNotifiesInOrder) {
   host.combo.GetLBText(0, text);
   EXPECT_EQ(std::string(text), "b.zip") << "a sorted combo box sorts without case";
   EXPECT_EQ(host.combo.FindStringExact(-1, "RT.JAR"), 2);
-  EXPECT_EQ(host.combo.FindString(-1, "ch"), 1);
 
   ui::startMessageLog();
   host.combo.SetCurSel(0);

@@ -473,19 +473,7 @@ TEST_F(DialogsTest, FontsAreRecordedAndTheirLifetimeChecked) {
   EXPECT_FALSE(ui::fontState(ui::windowState(caption->m_hWnd).font).alive);
 }
 
-TEST_F(DialogsTest, ModuleStateSwitchesForAScopeAndWindowsKeepTheModuleLoaded) {
-  AFX_MODULE_STATE* caller = AfxGetModuleState();
-  {
-    AFX_MANAGE_STATE(AfxGetStaticModuleState());
-    EXPECT_EQ(AfxGetModuleState(), AfxGetStaticModuleState());
-    {
-      AFX_MANAGE_STATE(AfxGetAppModuleState());
-      EXPECT_EQ(AfxGetModuleState(), AfxGetAppModuleState());
-    }
-    EXPECT_EQ(AfxGetModuleState(), AfxGetStaticModuleState());
-  }
-  EXPECT_EQ(AfxGetModuleState(), caller);
-
+TEST_F(DialogsTest, WindowsKeepTheModuleLoaded) {
   EXPECT_EQ(AfxDllCanUnloadNow(), 1) << "the host dialog is still open";
   host.DestroyWindow();
   EXPECT_EQ(AfxDllCanUnloadNow(), 0);

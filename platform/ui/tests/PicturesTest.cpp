@@ -138,7 +138,6 @@ TEST_F(PicturesTest, ImagesOfAListKeepTheirPixelsAndLoseTheirMask) {
 
   CImageList images;
   ASSERT_TRUE(images.Create(9901, 16, 1, RGB(192, 192, 192)));
-  EXPECT_EQ(images.GetImageCount(), 2);
   ::SendMessage(control(kList), LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images.m_hImageList));
   LVCOLUMN column{};
   column.mask = LVCF_WIDTH;

@@ -153,23 +153,11 @@ TEST_F(WindowsTest, StringsBehaveAsMfcs) {
   CString name = "a.b.C.class";
   EXPECT_EQ(std::string(name.Right(6)), ".class");
   EXPECT_EQ(std::string(name.Left(name.GetLength() - 6)), "a.b.C");
-  EXPECT_EQ(name.Find('.'), 1);
-  EXPECT_EQ(name.Find('.', 2), 3);
-  EXPECT_EQ(name.ReverseFind('.'), 5);
-  EXPECT_EQ(name.Find("C."), 4);
   EXPECT_EQ(std::string(name.Mid(4, 100)), "C.class");
-  EXPECT_EQ(name.CompareNoCase("A.B.c.CLASS"), 0);
   CString rt("rt.jar");
   EXPECT_EQ(rt.Replace("jar", "zip"), 1);
   EXPECT_TRUE(rt == "rt.zip");
-  CString upper("Lib/RT.JAR");
-  upper.MakeLower();
-  EXPECT_EQ(std::string(upper), "lib/rt.jar");
 
-  CString buffer;
-  std::strcpy(buffer.GetBuffer(260), "C:/j2sdk");
-  buffer.ReleaseBuffer();
-  EXPECT_EQ(buffer.GetLength(), 8);
   ui::registerString(2, "Generates C++ Proxy Classes for JNI");
   CString resource;
   EXPECT_TRUE(resource.LoadString(2));
@@ -182,40 +170,56 @@ TEST_F(WindowsTest, StringsBehaveAsMfcs) {
   CRect r(0, 0, 100, 50);
   r.DeflateRect(2, 3, 4, 5);
   EXPECT_EQ(r, CRect(2, 3, 96, 45));
-  CRect cut;
-  EXPECT_FALSE(cut.IntersectRect(CRect(0, 0, 10, 10), CRect(20, 20, 30, 30)));
-  EXPECT_TRUE(cut.IsRectEmpty());
-  EXPECT_TRUE(cut.UnionRect(CRect(0, 0, 10, 10), CRect(20, 20, 30, 30)));
-  EXPECT_EQ(cut, CRect(0, 0, 30, 30));
+  r.DeflateRect(1, 2);
+  EXPECT_EQ(r, CRect(3, 5, 95, 43));
 }
+
+// The rectangle of a part of a list row, or of a tree item (its text or its row), as the control
+// tells it (LVM_GETITEMRECT, TVM_GETITEMRECT); an empty one when it has none.
+CRect itemRect(CListCtrl& list, int item, UINT part) {
+  CRect rect;
+  rect.left = static_cast<LONG>(part);
+  return list.SendMessage(LVM_GETITEMRECT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&rect)) ? rect : CRect();
+}
+CRect itemRect(CTreeCtrl& tree, HTREEITEM item, BOOL textOnly) {
+  CRect rect;
+  std::memcpy(static_cast<RECT*>(&rect), &item, sizeof item);
+  return tree.SendMessage(TVM_GETITEMRECT, static_cast<WPARAM>(textOnly), reinterpret_cast<LPARAM>(&rect)) ? rect
+                                                                                                           : CRect();
+}
+CPoint centre(const CRect& r) { return CPoint((r.left + r.right) / 2, (r.top + r.bottom) / 2); }
 
 TEST_F(WindowsTest, ListAndTreeGeometryMatchTheirHitTests) {
   CListCtrl list;
   ASSERT_TRUE(list.SubclassDlgItem(kList, &host));
+  // A strip of 26 images of 16 by 16 pixels.
+  std::vector<std::string> lines{"416 16 1 1", "g c #C0C0C0"};
+  lines.insert(lines.end(), 16, std::string(416, 'g'));
+  std::vector<const char*> xpm;
+  for (const std::string& l : lines) xpm.push_back(l.c_str());
+  ASSERT_TRUE(ui::registerBitmapImage(147, xpm.data(), xpm.size()));
   CImageList images;
-  ui::registerBitmap(147, 416, 16);
   ASSERT_TRUE(images.Create(147, 16, 1, RGB(192, 192, 192)));
-  EXPECT_EQ(images.GetImageCount(), 26);
   list.SetExtendedStyle(LVS_EX_CHECKBOXES);
   list.SetImageList(&images, LVSIL_SMALL);
-  EXPECT_EQ(list.GetImageList(LVSIL_SMALL), &images);
   list.InsertColumn(0, "Name", LVCFMT_LEFT, 90);
   list.InsertColumn(1, "JRE Location", LVCFMT_LEFT, 80);
   list.InsertItem(0, "SUN1.4.2", 0);
   list.InsertItem(1, std::string(300, 'x').c_str(), 2);
   EXPECT_EQ(list.GetItemText(1, 0).GetLength(), 300) << "long texts come back whole";
 
-  CRect icon, label, bounds;
-  ASSERT_TRUE(list.GetItemRect(1, &icon, LVIR_ICON));
-  ASSERT_TRUE(list.GetItemRect(1, &label, LVIR_LABEL));
-  ASSERT_TRUE(list.GetItemRect(1, &bounds, LVIR_BOUNDS));
+  const CRect icon = itemRect(list, 1, LVIR_ICON);
+  const CRect label = itemRect(list, 1, LVIR_LABEL);
+  const CRect bounds = itemRect(list, 1, LVIR_BOUNDS);
+  ASSERT_FALSE(icon.IsRectEmpty());
+  ASSERT_FALSE(label.IsRectEmpty());
   EXPECT_EQ(bounds.Width(), 170);
   UINT flags = 0;
-  EXPECT_EQ(list.HitTest(icon.CenterPoint(), &flags), 1);
+  EXPECT_EQ(list.HitTest(centre(icon), &flags), 1);
   EXPECT_EQ(flags, LVHT_ONITEMICON);
   EXPECT_EQ(list.HitTest(CPoint(icon.left - 8, icon.top + 4), &flags), 1);
   EXPECT_EQ(flags, LVHT_ONITEMSTATEICON);
-  EXPECT_EQ(list.HitTest(label.CenterPoint(), &flags), 1);
+  EXPECT_EQ(list.HitTest(centre(label), &flags), 1);
   EXPECT_EQ(flags, LVHT_ONITEMLABEL);
   EXPECT_EQ(list.HitTest(CPoint(bounds.right - 5, bounds.top + 4), &flags), -1) << "a subitem without full-row select";
   list.SetExtendedStyle(LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
@@ -229,12 +233,12 @@ TEST_F(WindowsTest, ListAndTreeGeometryMatchTheirHitTests) {
   HTREEITEM root = tree.InsertItem("Constants", 0, 0);
   HTREEITEM leaf = tree.InsertItem("public static final int MAX;", root);
   tree.Expand(root, TVE_EXPAND);
-  CRect text, row;
-  ASSERT_TRUE(tree.GetItemRect(leaf, &text, TRUE));
-  ASSERT_TRUE(tree.GetItemRect(leaf, &row, FALSE));
+  const CRect text = itemRect(tree, leaf, TRUE);
+  ASSERT_FALSE(text.IsRectEmpty());
+  EXPECT_FALSE(itemRect(tree, leaf, FALSE).IsRectEmpty());
   EXPECT_EQ(text.top, 16) << "the second row";
   EXPECT_GT(text.left, 19) << "indented under its parent";
-  EXPECT_EQ(tree.HitTest(text.CenterPoint(), &flags), leaf);
+  EXPECT_EQ(tree.HitTest(centre(text), &flags), leaf);
   EXPECT_EQ(flags, TVHT_ONITEMLABEL);
   EXPECT_EQ(tree.HitTest(CPoint(text.right + 10, text.top + 2), &flags), leaf);
   EXPECT_EQ(flags, TVHT_ONITEMRIGHT);
@@ -243,7 +247,7 @@ TEST_F(WindowsTest, ListAndTreeGeometryMatchTheirHitTests) {
   EXPECT_EQ(tree.HitTest(CPoint(2, 18), &flags), leaf);
   EXPECT_EQ(flags, TVHT_ONITEMINDENT);
   tree.Expand(root, TVE_COLLAPSE);
-  EXPECT_FALSE(tree.GetItemRect(leaf, &text, TRUE)) << "a hidden item has no rectangle";
+  EXPECT_TRUE(itemRect(tree, leaf, TRUE).IsRectEmpty()) << "a hidden item has no rectangle";
   tree.UnsubclassWindow();
 }
 
@@ -251,13 +255,13 @@ TEST_F(WindowsTest, EditSelectionAndComboDeletion) {
   CEdit edit;
   ASSERT_TRUE(edit.SubclassDlgItem(kEdit, &host));
   edit.SetWindowText("C:/j2sdk1.4.2");
-  edit.SetSel(3, 8);
-  int start = 0, end = 0;
-  edit.GetSel(start, end);
-  EXPECT_EQ(start, 3);
-  EXPECT_EQ(end, 8);
+  edit.SendMessage(EM_SETSEL, 3, 8);
+  DWORD start = 0, end = 0;
+  edit.SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 3u);
+  EXPECT_EQ(end, 8u);
   ui::startMessageLog();
-  edit.ReplaceSel("jdk");
+  edit.SendMessage(EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("jdk"));
   CString text;
   edit.GetWindowText(text);
   EXPECT_EQ(std::string(text), "C:/jdk1.4.2");
@@ -270,11 +274,11 @@ TEST_F(WindowsTest, EditSelectionAndComboDeletion) {
   int a = combo.AddString("a");
   combo.SetItemData(a, 77);
   combo.SetCurSel(1);
-  EXPECT_EQ(combo.DeleteString(0), 1);
+  EXPECT_EQ(combo.SendMessage(CB_DELETESTRING, 0), 1);
   EXPECT_EQ(combo.GetCurSel(), 0) << "the selection moves with its entry";
-  EXPECT_EQ(combo.DeleteString(0), 0);
+  EXPECT_EQ(combo.SendMessage(CB_DELETESTRING, 0), 0);
   EXPECT_EQ(combo.GetCurSel(), CB_ERR);
-  EXPECT_EQ(combo.DeleteString(0), CB_ERR);
+  EXPECT_EQ(combo.SendMessage(CB_DELETESTRING, 0), CB_ERR);
   combo.UnsubclassWindow();
 }
 

@@ -1,6 +1,7 @@
 // Kernel services of the Win32 platform, stood in for on POSIX.
 //
-// Only what the system uses is declared here, under the names the system's code calls.
+// What the system's code calls is declared here, under the names it calls, and little besides
+// (PLATFORM.md says what).
 // Paths use '/', the narrow code page is UTF-8, handles are pointer-sized.
 #pragma once
 
@@ -49,7 +50,6 @@ typedef void (*FARPROC)();
 #endif
 
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1)))
-#define INVALID_FILE_ATTRIBUTES (static_cast<DWORD>(0xFFFFFFFFu))
 
 // File attributes
 #define FILE_ATTRIBUTE_READONLY 0x00000001u
@@ -74,7 +74,6 @@ typedef void (*FARPROC)();
 #define ERROR_NO_MORE_FILES 18L
 #define ERROR_BADDB 1009L
 #define ERROR_KEY_HAS_CHILDREN 1020L
-#define ERROR_ENVVAR_NOT_FOUND 203L
 #define ERROR_DISK_FULL 112L
 #define ERROR_BUSY 170L
 #define ERROR_KEY_DELETED 1018L
@@ -84,9 +83,6 @@ DWORD GetLastError();
 void SetLastError(DWORD code);
 
 // --- Environment ---------------------------------------------------------------
-// Returns the length of the value without its terminator when it fits into `size`
-// bytes, the size needed (terminator included) when it does not, 0 when not set.
-DWORD GetEnvironmentVariable(LPCSTR name, LPSTR buffer, DWORD size);
 // A null value removes the variable.
 BOOL SetEnvironmentVariable(LPCSTR name, LPCSTR value);
 // Expands every %NAME% of a set variable; unknown ones stay as written. Returns the
@@ -94,12 +90,6 @@ BOOL SetEnvironmentVariable(LPCSTR name, LPCSTR value);
 DWORD ExpandEnvironmentStrings(LPCSTR source, LPSTR dest, DWORD size);
 
 // --- Files ---------------------------------------------------------------------
-DWORD GetFileAttributes(LPCSTR path);
-// Only the read-only bit is set or cleared; a symbolic link is left as it is, and so is the file
-// it points to.
-BOOL SetFileAttributes(LPCSTR path, DWORD attributes);
-BOOL DeleteFile(LPCSTR path);
-
 struct WIN32_FIND_DATA {
   DWORD dwFileAttributes;
   uint64_t nFileSize;
@@ -131,21 +121,13 @@ struct CRITICAL_SECTION {
 };
 void InitializeCriticalSection(CRITICAL_SECTION* cs);
 void EnterCriticalSection(CRITICAL_SECTION* cs);
-BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs);
 void LeaveCriticalSection(CRITICAL_SECTION* cs);
 void DeleteCriticalSection(CRITICAL_SECTION* cs);
 
-LONG InterlockedIncrement(volatile LONG* value);
-LONG InterlockedDecrement(volatile LONG* value);
-LONG InterlockedExchange(volatile LONG* target, LONG value);
-LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG comparand);
-
 // --- Thread-local slots --------------------------------------------------------
 #define TLS_OUT_OF_INDEXES (static_cast<DWORD>(0xFFFFFFFFu))
-DWORD TlsAlloc();
 LPVOID TlsGetValue(DWORD index);
 BOOL TlsSetValue(DWORD index, LPVOID value);
-BOOL TlsFree(DWORD index);
 
 DWORD GetCurrentThreadId();
 void Sleep(DWORD milliseconds);

@@ -72,20 +72,6 @@ std::string expandEnvironment(const std::string& text) {
 
 }  // namespace win32
 
-DWORD GetEnvironmentVariable(LPCSTR name, LPSTR buffer, DWORD size) {
-  if (name == nullptr) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  std::string value;
-  if (!win32::getEnv(name, value)) {
-    SetLastError(ERROR_ENVVAR_NOT_FOUND);
-    return 0;
-  }
-  SetLastError(ERROR_SUCCESS);
-  return copyOut(value, buffer, size);
-}
-
 BOOL SetEnvironmentVariable(LPCSTR name, LPCSTR value) {
   if (name == nullptr || *name == '\0' || std::strchr(name, '=') != nullptr) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -1,4 +1,4 @@
-// File attributes, deletion and folder scans.
+// Folder scans and listings, and what a path names.
 #include "Internal.h"
 
 #include <dirent.h>
@@ -23,17 +23,6 @@ DWORD attributesOf(const struct stat& st) {
   if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
   if ((st.st_mode & kWriteBits) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
   return attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
-}
-
-// The status of the file at `path` (of a link itself unless `followLinks`); false with the last
-// error set when there is none, ERROR_INVALID_PARAMETER for an empty or missing path.
-bool statusOf(LPCSTR path, bool followLinks, struct stat& st) {
-  if (path == nullptr || *path == '\0') {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  if ((followLinks ? stat(path, &st) : lstat(path, &st)) != 0) return win32::detail::failWithErrno(errno, false);
-  return true;
 }
 
 // Matches `name` against a pattern of '*' and '?' without regard to (ASCII) case.
@@ -111,41 +100,6 @@ void fill(const FoundEntry& entry, WIN32_FIND_DATA* data) {
 }
 
 }  // namespace
-
-DWORD GetFileAttributes(LPCSTR path) {
-  struct stat st;
-  if (!statusOf(path, true, st)) return INVALID_FILE_ATTRIBUTES;
-  return attributesOf(st);
-}
-
-BOOL SetFileAttributes(LPCSTR path, DWORD attributes) {
-  struct stat st;
-  if (!statusOf(path, false, st)) return FALSE;
-  // The attributes of a link are its own, as on Windows: the file it points to is left alone.
-  if (S_ISLNK(st.st_mode)) return TRUE;
-  mode_t mode = st.st_mode & 07777;
-  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-    mode &= ~kWriteBits;
-  } else if ((mode & kWriteBits) == 0) {
-    mode |= S_IWUSR;
-  }
-  if (mode != (st.st_mode & 07777) && chmod(path, mode) != 0) {
-    return win32::detail::failWithErrno(errno, FALSE);
-  }
-  return TRUE;
-}
-
-BOOL DeleteFile(LPCSTR path) {
-  struct stat st;
-  if (!statusOf(path, false, st)) return FALSE;
-  // Folders are not files, and a read-only file must be made writable first, as on Windows.
-  if (S_ISDIR(st.st_mode) || (!S_ISLNK(st.st_mode) && (st.st_mode & kWriteBits) == 0)) {
-    SetLastError(ERROR_ACCESS_DENIED);
-    return FALSE;
-  }
-  if (unlink(path) != 0) return win32::detail::failWithErrno(errno, FALSE);
-  return TRUE;
-}
 
 HANDLE FindFirstFile(LPCSTR pattern, WIN32_FIND_DATA* data) {
   if (pattern == nullptr || *pattern == '\0' || data == nullptr) {

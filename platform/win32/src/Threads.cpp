@@ -1,4 +1,4 @@
-// Critical sections, interlocked counters, thread-local slots and thread helpers.
+// Critical sections, thread-local slots and thread helpers.
 #include "Internal.h"
 
 #include <pthread.h>
@@ -48,11 +48,6 @@ void EnterCriticalSection(CRITICAL_SECTION* cs) {
   if (auto* m = mutexOf(cs)) m->lock();
 }
 
-BOOL TryEnterCriticalSection(CRITICAL_SECTION* cs) {
-  auto* m = mutexOf(cs);
-  return m != nullptr && m->try_lock() ? TRUE : FALSE;
-}
-
 void LeaveCriticalSection(CRITICAL_SECTION* cs) {
   if (auto* m = mutexOf(cs)) m->unlock();
 }
@@ -62,23 +57,6 @@ void DeleteCriticalSection(CRITICAL_SECTION* cs) {
   delete mutexOf(cs);
   cs->impl = nullptr;
 }
-
-LONG InterlockedIncrement(volatile LONG* value) { return __atomic_add_fetch(value, 1, __ATOMIC_SEQ_CST); }
-
-LONG InterlockedDecrement(volatile LONG* value) { return __atomic_sub_fetch(value, 1, __ATOMIC_SEQ_CST); }
-
-LONG InterlockedExchange(volatile LONG* target, LONG value) {
-  return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
-}
-
-LONG InterlockedCompareExchange(volatile LONG* target, LONG exchange, LONG comparand) {
-  // On failure the builtin stores the value found into `comparand`; on success the value
-  // found equals `comparand`. Either way it is the initial value.
-  __atomic_compare_exchange_n(target, &comparand, exchange, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST);
-  return comparand;
-}
-
-DWORD TlsAlloc() { return allocSlot(nullptr); }
 
 LPVOID TlsGetValue(DWORD index) {
   if (!slotLive(index)) {
@@ -98,16 +76,6 @@ BOOL TlsSetValue(DWORD index, LPVOID value) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
-  return TRUE;
-}
-
-BOOL TlsFree(DWORD index) {
-  if (!slotLive(index)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  gSlotLive[index].store(false, std::memory_order_release);
-  pthread_key_delete(static_cast<pthread_key_t>(index));
   return TRUE;
 }
 

@@ -8,28 +8,10 @@
 
 using platform_test::ScopedEnv;
 
-TEST(Environment, GetReportsLengthOrNeededSize) {
-  ScopedEnv v("KAVRIN_T_ENV", "hello");
-  char buf[16];
-  EXPECT_EQ(GetEnvironmentVariable("KAVRIN_T_ENV", buf, sizeof buf), 5u);
-  EXPECT_STREQ(buf, "hello");
-  // Exactly the value without room for the terminator: the size needed comes back.
-  char small[5] = {'x', 'x', 'x', 'x', 'x'};
-  EXPECT_EQ(GetEnvironmentVariable("KAVRIN_T_ENV", small, sizeof small), 6u);
-  EXPECT_EQ(small[0], 'x');
-  EXPECT_EQ(GetEnvironmentVariable("KAVRIN_T_ENV", nullptr, 0), 6u);
-}
-
 TEST(Environment, UnsetAndEmptyAreTold) {
-  ScopedEnv gone("KAVRIN_T_UNSET", nullptr);
-  char buf[8];
-  EXPECT_EQ(GetEnvironmentVariable("KAVRIN_T_UNSET", buf, sizeof buf), 0u);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ENVVAR_NOT_FOUND));
-
-  ScopedEnv empty("KAVRIN_T_EMPTY", "");
-  EXPECT_EQ(GetEnvironmentVariable("KAVRIN_T_EMPTY", buf, sizeof buf), 0u);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
   std::string value = "unchanged";
+  ScopedEnv gone("KAVRIN_T_UNSET", nullptr);
+  ScopedEnv empty("KAVRIN_T_EMPTY", "");
   EXPECT_TRUE(win32::getEnv("KAVRIN_T_EMPTY", value));
   EXPECT_EQ(value, "");
   EXPECT_FALSE(win32::getEnv("KAVRIN_T_UNSET", value));

@@ -1,4 +1,4 @@
-// File attributes, deletion, folder scans and whole-file saves.
+// Folder scans and whole-file saves.
 #include "PlatformTestUtil.h"
 #include "Win32.h"
 
@@ -70,51 +70,6 @@ std::string leaveTemporary(const std::string& folder, const std::string& prefix)
 }
 
 }  // namespace
-
-TEST(Files, AttributesFollowWritePermission) {
-  TempDir dir;
-  const std::string file = dir.file("a.txt");
-  writeText(file, "12345");
-  EXPECT_EQ(GetFileAttributes(file.c_str()), FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(GetFileAttributes(dir.path().c_str()), FILE_ATTRIBUTE_DIRECTORY);
-
-  ASSERT_TRUE(SetFileAttributes(file.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(GetFileAttributes(file.c_str()), FILE_ATTRIBUTE_READONLY);
-  struct stat st;
-  ASSERT_EQ(stat(file.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0222, 0u);
-
-  ASSERT_TRUE(SetFileAttributes(file.c_str(), FILE_ATTRIBUTE_NORMAL));
-  EXPECT_EQ(GetFileAttributes(file.c_str()), FILE_ATTRIBUTE_NORMAL);
-  ASSERT_EQ(stat(file.c_str(), &st), 0);
-  EXPECT_NE(st.st_mode & S_IWUSR, 0u);
-
-  EXPECT_EQ(GetFileAttributes(dir.file("missing").c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-  EXPECT_FALSE(SetFileAttributes(dir.file("missing").c_str(), FILE_ATTRIBUTE_NORMAL));
-  EXPECT_EQ(GetFileAttributes(dir.file("a.txt/below").c_str()), INVALID_FILE_ATTRIBUTES);
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
-}
-
-TEST(Files, DeleteRefusesReadOnlyFilesAndFolders) {
-  TempDir dir;
-  const std::string file = dir.file("gen.h");
-  writeText(file, "x");
-  ASSERT_TRUE(SetFileAttributes(file.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_FALSE(DeleteFile(file.c_str()));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-  EXPECT_TRUE(win32::fileExists(file));
-
-  ASSERT_TRUE(SetFileAttributes(file.c_str(), FILE_ATTRIBUTE_NORMAL));
-  EXPECT_TRUE(DeleteFile(file.c_str()));
-  EXPECT_FALSE(win32::fileExists(file));
-  EXPECT_FALSE(DeleteFile(file.c_str()));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
-
-  EXPECT_FALSE(DeleteFile(dir.path().c_str()));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-  EXPECT_TRUE(win32::isDirectory(dir.path()));
-}
 
 TEST(Files, SuffixScanIgnoresCaseAndSkipsDanglingLinks) {
   TempDir dir;

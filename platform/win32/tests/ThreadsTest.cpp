@@ -1,4 +1,4 @@
-// Critical sections, interlocked counters, thread-local slots and the per-thread last error.
+// Critical sections, thread-local slots and the per-thread last error.
 #include "Win32.h"
 
 #include <gtest/gtest.h>
@@ -12,22 +12,20 @@ TEST(Threads, CriticalSectionIsRecursiveAndExcludesOthers) {
   InitializeCriticalSection(&cs);
   EnterCriticalSection(&cs);
   EnterCriticalSection(&cs);  // the owner enters again without blocking
-  ASSERT_TRUE(TryEnterCriticalSection(&cs));
-
-  BOOL otherGot = TRUE;
-  std::thread([&] { otherGot = TryEnterCriticalSection(&cs); }).join();
-  EXPECT_FALSE(otherGot);
-
+  std::atomic<bool> otherIn{false};
+  std::thread other([&] {
+    EnterCriticalSection(&cs);
+    otherIn = true;
+    LeaveCriticalSection(&cs);
+  });
+  Sleep(50);
+  EXPECT_FALSE(otherIn);
   LeaveCriticalSection(&cs);
+  Sleep(50);
+  EXPECT_FALSE(otherIn);  // still held once
   LeaveCriticalSection(&cs);
-  std::thread([&] { otherGot = TryEnterCriticalSection(&cs); }).join();
-  EXPECT_FALSE(otherGot);  // still held once
-  LeaveCriticalSection(&cs);
-  std::thread([&] {
-    otherGot = TryEnterCriticalSection(&cs);
-    if (otherGot) LeaveCriticalSection(&cs);
-  }).join();
-  EXPECT_TRUE(otherGot);
+  other.join();
+  EXPECT_TRUE(otherIn);
   DeleteCriticalSection(&cs);
   EXPECT_EQ(cs.impl, nullptr);
 }
@@ -51,36 +49,8 @@ TEST(Threads, CriticalSectionGuardsSharedCounter) {
   DeleteCriticalSection(&cs);
 }
 
-TEST(Threads, InterlockedUnderThreads) {
-  volatile LONG count = 0;
-  volatile LONG total = 0;
-  std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t) {
-    threads.emplace_back([&] {
-      for (int i = 0; i < 20000; ++i) {
-        InterlockedIncrement(&count);
-        InterlockedIncrement(&total);
-        InterlockedDecrement(&total);
-      }
-    });
-  }
-  for (auto& t : threads) t.join();
-  EXPECT_EQ(count, 160000);
-  EXPECT_EQ(total, 0);
-
-  volatile LONG v = 5;
-  EXPECT_EQ(InterlockedIncrement(&v), 6);
-  EXPECT_EQ(InterlockedDecrement(&v), 5);
-  EXPECT_EQ(InterlockedExchange(&v, 9), 5);
-  EXPECT_EQ(v, 9);
-  EXPECT_EQ(InterlockedCompareExchange(&v, 1, 3), 9);  // no match: unchanged
-  EXPECT_EQ(v, 9);
-  EXPECT_EQ(InterlockedCompareExchange(&v, 1, 9), 9);
-  EXPECT_EQ(v, 1);
-}
-
 TEST(Threads, SlotsHoldOneValuePerThread) {
-  const DWORD slot = TlsAlloc();
+  const DWORD slot = win32::tlsAllocWithDestructor(nullptr);
   ASSERT_NE(slot, TLS_OUT_OF_INDEXES);
   int mine = 1;
   int theirs = 2;
@@ -96,9 +66,7 @@ TEST(Threads, SlotsHoldOneValuePerThread) {
   EXPECT_EQ(seenAfter, &theirs);
   EXPECT_EQ(TlsGetValue(slot), &mine);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
-  ASSERT_TRUE(TlsFree(slot));
-  EXPECT_FALSE(TlsFree(slot));
-  EXPECT_EQ(TlsGetValue(slot), nullptr);
+  EXPECT_EQ(TlsGetValue(TLS_OUT_OF_INDEXES), nullptr);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_FALSE(TlsSetValue(TLS_OUT_OF_INDEXES, &mine));
 }
@@ -128,7 +96,6 @@ TEST(Threads, SlotDestructorRunsAtThreadExitWithLastValue) {
   // A thread that left its slot empty is not reported.
   std::thread([&] { TlsSetValue(slot, nullptr); }).join();
   EXPECT_EQ(gDestroyed.load(), 1);
-  EXPECT_TRUE(TlsFree(slot));
 }
 
 TEST(Threads, LastErrorAndThreadIdArePerThread) {
