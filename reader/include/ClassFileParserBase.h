@@ -1,5 +1,6 @@
 // Base of the generated ClassFileParser (grammar reader/grammar/ClassFile.g): the state that
-// the parser's rules record, its accessors, and the token access that the rules use.
+// the parser's rules record, its accessors, the token access that the rules use, and the makers
+// of the tree's nodes that the rules call.
 //
 // Reading one class file:
 //   ClassBytesInput input(bytes, size);       // (a std::istream works too, more slowly)
@@ -48,23 +49,28 @@
 // them back); tag 8 reads a u2 and gives ITEM_UNINITIALIZED (ShortAST). A tag of 7 or 8 at the
 // end of the input, and tags 9-255, give TYPE (ShortAST, the tag).
 //
-// Errors are antlr exceptions; no rule catches any.
+// Errors are antlr exceptions; no rule catches any. An input that does not start with the magic
+// number CA FE BA BE fails with NotAClassFileException.
 #pragma once
 
 #include "ClassBytesInput.h"
 #include "ClassFileTokenTypes.hpp"
+#include "JavaTypes.h"
 #include "LazyCodeAST.h"
 #include "ValueAST.h"
 
 #include <antlr/AST.hpp>
 #include <antlr/LLkParser.hpp>
 #include <antlr/ParserSharedInputState.hpp>
+#include <antlr/SemanticException.hpp>
 #include <antlr/TokenBuffer.hpp>
 #include <antlr/TokenStream.hpp>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -106,6 +112,13 @@ class ChildAppender {
  private:
   ValueAST* m_pParent;
   ValueAST* m_pLast = nullptr;
+};
+
+// The error of an input that does not start with the magic number CA FE BA BE: no class file
+// at all. Like the failed checks of the structure, its text is the check.
+class NotAClassFileException : public antlr::SemanticException {
+ public:
+  NotAClassFileException();
 };
 
 class ClassFileParserBase : public antlr::LLkParser {
@@ -214,10 +227,6 @@ class ClassFileParserBase : public antlr::LLkParser {
     NodeArena* m_pPrevious = nullptr;
     const unsigned char* m_pStart = nullptr;
   };
-  // Records the pool index of an attribute's name while a Code attribute is deferred.
-  void noteAttributeName(unsigned short index) {
-    if (m_bDeferring) addNestedName(index);
-  }
 
   // The byte of the lookahead token when it is a BYTE, else 0.
   unsigned char lookaheadByte() {
@@ -255,8 +264,6 @@ class ClassFileParserBase : public antlr::LLkParser {
 
   // Resets what classFile records, before a parse, and starts the memory of its tree.
   void beginClassFile(const std::string& path);
-  // The first node of the tree (MAGIC_NUMBER): it keeps the memory of the parse's nodes.
-  antlr::RefAST treeRoot(std::vector<unsigned char> magic);
   // After the class-info rule has read this_class: records the class name, enters the class
   // into the set of parses under way and runs the path check ("Wrong Path!").
   void classNameKnown(const antlr::RefAST& thisClass);
@@ -266,6 +273,174 @@ class ClassFileParserBase : public antlr::LLkParser {
   void loadSuperType(const antlr::RefAST& classInfo);
   // Ends the parse's entry in the set of parses under way, and its making of nodes.
   void endClassFile();
+
+  // --- The tree's nodes, as the rules make them -------------------------------------------------
+  // A `raw` value is a u2 or u4 as the rules u2 and u4 return it, its bytes as they lie in memory;
+  // a count, index or tag is the number itself. Each maker returns a reference to the node it
+  // made, for the rule to give as its tree.
+
+  // A child of a structure node: its type and its u2, raw.
+  struct RawChild {
+    int type;
+    unsigned short raw;
+  };
+
+  // The top-level nodes linked as siblings; returns the first.
+  static antlr::RefAST siblings(std::initializer_list<antlr::RefAST> nodes);
+  // MAGIC_NUMBER, the first node of the tree, which keeps the memory of the parse's nodes;
+  // NotAClassFileException unless the bytes are CA FE BA BE.
+  antlr::RefAST magicNode(unsigned char ca, unsigned char fe, unsigned char ba, unsigned char be);
+  // VERSION { MINOR MAJOR }; the two become the class's version.
+  antlr::RefAST versionNode(unsigned short minor, unsigned short major);
+
+  // A node that stands for a structure (an empty StringAST), over a ShortAST child for each u2.
+  static antlr::RefAST structureNode(int type) { return antlr::RefAST(emptyNode(type)); }
+  template <std::size_t N>
+  static antlr::RefAST structureNode(int type, const RawChild (&children)[N]) {
+    ChildAppender kids;
+    return antlr::RefAST(structure(type, children, kids));
+  }
+  // A ShortAST of a raw u2, and of a number.
+  static antlr::RefAST shortNode(int type, unsigned short raw) {
+    return antlr::RefAST(new ShortAST(type, swapBytes16(raw)));
+  }
+  static antlr::RefAST valueNode(int type, unsigned short value) { return antlr::RefAST(new ShortAST(type, value)); }
+  // A list node holding its count (a structure node without one); `entries` appends the list's
+  // entries to it from now on.
+  static antlr::RefAST listNode(int type, unsigned short count, ChildAppender& entries) {
+    ValueAST* node = new ShortAST(type, count);
+    entries = ChildAppender(node);
+    return antlr::RefAST(node);
+  }
+  static antlr::RefAST listNode(int type, ChildAppender& entries) {
+    ValueAST* node = emptyNode(type);
+    entries = ChildAppender(node);
+    return antlr::RefAST(node);
+  }
+
+  // CONSTANT_POOL holding its count, the pool list started with the empty slot 0.
+  antlr::RefAST constantPoolNode(unsigned short count, ChildAppender& entries) {
+    m_oCPNodeList.push_back(antlr::nullAST);
+    return listNode(ClassFileTokenTypes::CONSTANT_POOL, count, entries);
+  }
+  // Appends an entry to CONSTANT_POOL and to the pool list, and after a long or a double the
+  // CONSTANT_CONTINUED node and empty slot of its second slot; returns the slots it takes.
+  unsigned short addPoolEntry(ChildAppender& entries, const antlr::RefAST& entry) {
+    entries.add(entry);
+    m_oCPNodeList.push_back(entry);
+    const int type = entry->getType();
+    if (type != ClassFileTokenTypes::CONSTANT_LONG && type != ClassFileTokenTypes::CONSTANT_DOUBLE) return 1;
+    entries.add(emptyNode(ClassFileTokenTypes::CONSTANT_CONTINUED));
+    m_oCPNodeList.push_back(antlr::nullAST);
+    return 2;
+  }
+  static antlr::RefAST integerConstant(uint32_t raw) {
+    return antlr::RefAST(new IntAST(ClassFileTokenTypes::CONSTANT_INTEGER, static_cast<int32_t>(swapBytes32(raw))));
+  }
+  static antlr::RefAST floatConstant(uint32_t raw) {
+    return antlr::RefAST(new FloatAST(ClassFileTokenTypes::CONSTANT_FLOAT, floatFromClassFile(raw)));
+  }
+  // high_bytes and low_bytes, both unsigned.
+  static antlr::RefAST longConstant(uint32_t high, uint32_t low) {
+    const uint64_t value = (static_cast<uint64_t>(swapBytes32(high)) << 32) | swapBytes32(low);
+    return antlr::RefAST(new LongAST(ClassFileTokenTypes::CONSTANT_LONG, static_cast<int64_t>(value)));
+  }
+  static antlr::RefAST doubleConstant(uint64_t raw) {
+    return antlr::RefAST(new DoubleAST(ClassFileTokenTypes::CONSTANT_DOUBLE, doubleFromClassFile(raw)));
+  }
+  // CONSTANT_UTF8 of the bytes that follow, up to the length: at the end of the input it keeps
+  // the bytes there are.
+  antlr::RefAST utf8Constant(unsigned short length) {
+    std::string value;
+    value.reserve(length);
+    takeBytes(length, value);
+    return antlr::RefAST(new StringAST(ClassFileTokenTypes::CONSTANT_UTF8, std::move(value)));
+  }
+  static void appendUnit(std::u16string& text, unsigned short raw) {
+    text.push_back(static_cast<char16_t>(swapBytes16(raw)));
+  }
+  static antlr::RefAST unicodeConstant(std::u16string text) {
+    return antlr::RefAST(new WStringAST(ClassFileTokenTypes::CONSTANT_UNICODE, std::move(text)));
+  }
+  // An entry the tree keeps as bytes: ATTR_UNKNOWN of its tag followed by the `size` bytes of its
+  // body, each matched as a BYTE token (antlr's MismatchedTokenException where the input ends).
+  antlr::RefAST opaqueConstantNode(unsigned char tag, int size) {
+    std::vector<unsigned char> bytes(1, tag);
+    for (int n = 0; n < size; ++n) {
+      bytes.push_back(lookaheadByte());
+      match(ClassFileTokenTypes::BYTE);
+    }
+    return antlr::RefAST(new ByteArrayAST(ClassFileTokenTypes::ATTR_UNKNOWN, std::move(bytes)));
+  }
+
+  // THIS_CLASS, or THIS_INTERFACE where the access flags say interface (the class's kind from
+  // now on), over ACCESS_FLAGS, CLASS_INFO, EXTENDS { CLASS_INFO } and IMPLEMENTS.
+  antlr::RefAST classInfoNode(const antlr::RefAST& flags, const antlr::RefAST& thisClass,
+                              const antlr::RefAST& superClass, const antlr::RefAST& interfaces);
+  // FIELD_INFO { ACCESS_FLAGS NAME TYPE FIELD_ATTRIBUTES } or METHOD_INFO { ACCESS_FLAGS NAME
+  // SIGNATURE METHOD_ATTRIBUTES }, whose attributes `attributes` appends from now on; a native
+  // method makes the class one with native methods.
+  antlr::RefAST memberNode(int kind, unsigned short flags, unsigned short name, unsigned short descriptor,
+                           unsigned short attributeCount, ChildAppender& attributes) {
+    const bool method = kind == ClassFileTokenTypes::METHOD_INFO;
+    if (method && (swapBytes16(flags) & kAccNative)) m_bHasNativeMethods = true;
+    ChildAppender kids;
+    const antlr::RefAST node(
+        structure(kind,
+                  {{ClassFileTokenTypes::ACCESS_FLAGS, flags},
+                   {ClassFileTokenTypes::NAME, name},
+                   {method ? ClassFileTokenTypes::SIGNATURE : ClassFileTokenTypes::TYPE, descriptor}},
+                  kids));
+    kids.add(listNode(method ? ClassFileTokenTypes::METHOD_ATTRIBUTES : ClassFileTokenTypes::FIELD_ATTRIBUTES,
+                      attributeCount, attributes));
+    return node;
+  }
+
+  // The name of an attribute, at a pool index that names a CONSTANT_UTF8 entry; recorded while a
+  // Code attribute is deferred.
+  const std::string& attributeName(unsigned short index) {
+    if (m_bDeferring) addNestedName(index);
+    return static_cast<const StringAST*>(m_oCPNodeList[index].get())->value();
+  }
+  // ATTRIBUTE_INFO_LENGTH holding attribute_length, over the attribute's tree.
+  static antlr::RefAST attributeNode(uint32_t length, const antlr::RefAST& body) {
+    ValueAST* node = new IntAST(ClassFileTokenTypes::ATTRIBUTE_INFO_LENGTH, static_cast<int32_t>(length));
+    const antlr::RefAST result(node);
+    ChildAppender(node).add(body);
+    return result;
+  }
+  // ATTR_CODE { MAXSTACK MAXLOCALS CODE_BYTES ATTR_EXCEPTIONS DEBUG_ATTRIBUTES }.
+  static antlr::RefAST codeNode(unsigned short maxStack, unsigned short maxLocals, std::vector<unsigned char> code,
+                                const antlr::RefAST& exceptionTable, const antlr::RefAST& attributes) {
+    ChildAppender kids;
+    const antlr::RefAST node(
+        structure(ClassFileTokenTypes::ATTR_CODE,
+                  {{ClassFileTokenTypes::MAXSTACK, maxStack}, {ClassFileTokenTypes::MAXLOCALS, maxLocals}}, kids));
+    kids.add(new ByteArrayAST(ClassFileTokenTypes::CODE_BYTES, std::move(code)));
+    kids.add(exceptionTable);
+    kids.add(attributes);
+    return node;
+  }
+  // The stack-map verification item of a tag (see the top of this file); `raw` is the u2 that
+  // followed tag 7 or 8 when hasIndex.
+  static antlr::RefAST verificationNode(unsigned char tag, unsigned short raw, bool hasIndex) {
+    if (tag <= 5) return antlr::RefAST(emptyNode(ClassFileTokenTypes::ITEM_BOGUS + tag));
+    if (tag == 6) return valueNode(ClassFileTokenTypes::ITEM_UNINITIALIZEDTHIS, 0);
+    if (tag == 7 && hasIndex) {
+      std::string index(2, '\0');
+      std::memcpy(&index[0], &raw, 2);
+      return antlr::RefAST(new StringAST(ClassFileTokenTypes::ITEM_OBJECT, std::move(index)));
+    }
+    if (tag == 8 && hasIndex) return shortNode(ClassFileTokenTypes::ITEM_UNINITIALIZED, raw);
+    return valueNode(ClassFileTokenTypes::TYPE, tag);
+  }
+  // ATTR_UNKNOWN of an attribute's body { UNKNOWN_ATTRIBUTE_NAME }.
+  static antlr::RefAST unknownAttributeNode(std::vector<unsigned char> body, const std::string& name) {
+    ValueAST* node = new ByteArrayAST(ClassFileTokenTypes::ATTR_UNKNOWN, std::move(body));
+    const antlr::RefAST result(node);
+    ChildAppender(node).add(new StringAST(ClassFileTokenTypes::UNKNOWN_ATTRIBUTE_NAME, name));
+    return result;
+  }
 
   std::string m_strClassName;
   std::string m_strPath;
@@ -279,6 +454,16 @@ class ClassFileParserBase : public antlr::LLkParser {
   static const int kMaxCodeNesting = 16;
 
  private:
+  // A node that stands for a structure and holds no value.
+  static ValueAST* emptyNode(int type) { return new StringAST(type, std::string()); }
+  // A structure node over a ShortAST child for each u2; `kids` appends further children.
+  template <std::size_t N>
+  static ValueAST* structure(int type, const RawChild (&children)[N], ChildAppender& kids) {
+    ValueAST* node = emptyNode(type);
+    kids = ChildAppender(node);
+    for (const RawChild& child : children) kids.add(new ShortAST(child.type, swapBytes16(child.raw)));
+    return node;
+  }
   void fetchLookaheadToken();
   void addNestedName(unsigned short index);
   [[noreturn]] void mismatch(int t);

@@ -11,6 +11,7 @@
 #include <antlr/MismatchedTokenException.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <set>
 
@@ -58,6 +59,9 @@ antlr::TokenStream& emptyTokenStream() {
 }  // namespace
 
 void setClassParseHost(ClassParseHost* host) { g_host = host; }
+
+NotAClassFileException::NotAClassFileException()
+    : antlr::SemanticException("ca == 0xca && fe == 0xfe && ba == 0xba && be == 0xbe") {}
 
 // --- CPNodeList ----------------------------------------------------------------------------
 const antlr::RefAST& CPNodeList::operator[](std::size_t index) const {
@@ -203,8 +207,41 @@ void ClassFileParserBase::loadSuperType(const antlr::RefAST& classInfo) {
   }
 }
 
-antlr::RefAST ClassFileParserBase::treeRoot(std::vector<unsigned char> magic) {
-  return antlr::RefAST(new TreeRootAST(ClassFileTokenTypes::MAGIC_NUMBER, std::move(magic), m_pArena));
+antlr::RefAST ClassFileParserBase::siblings(std::initializer_list<antlr::RefAST> nodes) {
+  const antlr::RefAST* previous = nullptr;
+  for (const antlr::RefAST& node : nodes) {
+    if (previous) (*previous)->setNextSibling(node);
+    previous = &node;
+  }
+  return nodes.size() ? *nodes.begin() : antlr::nullAST;
+}
+
+antlr::RefAST ClassFileParserBase::magicNode(unsigned char ca, unsigned char fe, unsigned char ba, unsigned char be) {
+  if (ca != 0xca || fe != 0xfe || ba != 0xba || be != 0xbe) throw NotAClassFileException();
+  return antlr::RefAST(
+      new TreeRootAST(ClassFileTokenTypes::MAGIC_NUMBER, std::vector<unsigned char>{ca, fe, ba, be}, m_pArena));
+}
+
+antlr::RefAST ClassFileParserBase::versionNode(unsigned short minor, unsigned short major) {
+  std::memcpy(m_aVersion, &minor, 2);
+  std::memcpy(m_aVersion + 2, &major, 2);
+  return structureNode(ClassFileTokenTypes::VERSION,
+                       {{ClassFileTokenTypes::MINOR, minor}, {ClassFileTokenTypes::MAJOR, major}});
+}
+
+antlr::RefAST ClassFileParserBase::classInfoNode(const antlr::RefAST& flags, const antlr::RefAST& thisClass,
+                                                 const antlr::RefAST& superClass, const antlr::RefAST& interfaces) {
+  m_bIsInterface = (nodeAs<ShortAST>(flags)->getValue() & kAccInterface) != 0;
+  ValueAST* node = emptyNode(m_bIsInterface ? ClassFileTokenTypes::THIS_INTERFACE : ClassFileTokenTypes::THIS_CLASS);
+  const antlr::RefAST result(node);
+  ChildAppender kids(node);
+  kids.add(flags);
+  kids.add(thisClass);
+  ValueAST* extends = emptyNode(ClassFileTokenTypes::EXTENDS);
+  kids.add(extends);
+  ChildAppender(extends).add(superClass);
+  kids.add(interfaces);
+  return result;
 }
 
 void ClassFileParserBase::endClassFile() {

@@ -76,7 +76,8 @@ std::string describeParseError(const antlr::ANTLRException& error, std::size_t p
   const std::string text = error.toString();
   if (text == "Wrong Path!") return text;
   if (size == 0) return "the class file is empty or cannot be read";
-  if (text.find("ca == 0xca") != std::string::npos) return "it is not a class file: it does not start with 0xCAFEBABE";
+  if (dynamic_cast<const NotAClassFileException*>(&error))
+    return "it is not a class file: it does not start with 0xCAFEBABE";
   if (position >= size)
     return "the class file ends early: a count or length in it goes past its " + std::to_string(size) + " bytes";
   std::string detail = text;

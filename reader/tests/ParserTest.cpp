@@ -246,7 +246,13 @@ Bytes classWithAttributes(const std::vector<std::string>& texts, unsigned count,
 antlr::RefAST firstClassAttribute(const Parsed& p) { return siblings(p.tree)[6]->getFirstChild()->getFirstChild(); }
 
 TEST(ParserStructure, MagicNumberIsChecked) {
-  EXPECT_EQ(parseFailure({0xCA, 0xFE, 0xBA, 0xBF}).message, "ca == 0xca && fe == 0xfe && ba == 0xba && be == 0xbe");
+  // An error of its own (the repository tells it by its type), a SemanticException whose text is
+  // the check; the other checks stay plain SemanticExceptions.
+  const Failure wrong = parseFailure({0xCA, 0xFE, 0xBA, 0xBF, 0, 0, 0, 52});
+  EXPECT_EQ(wrong.kind, "not a class file");
+  EXPECT_EQ(wrong.message, "ca == 0xca && fe == 0xfe && ba == 0xba && be == 0xbe");
+  EXPECT_THROW(parseBytes({0x00, 0xFE, 0xBA, 0xBE}), antlr::SemanticException);
+  EXPECT_EQ(parseFailure(classWithAttributes({}, 1, {})).kind, "semantic");
   EXPECT_EQ(parseFailure({0xCA, 0xFE, 0xBA}).kind, "mismatch");
   EXPECT_EQ(parseFailure({}).kind, "mismatch");
 }

@@ -68,8 +68,9 @@ inline Parsed parseBytes(const std::vector<uint8_t>& bytes, const std::string& p
   return out;
 }
 
-// How a parse failed: the kind of antlr exception ("semantic", "mismatch", "noviable",
-// "stream", "antlr") and its message; kind "" when the bytes parse.
+// How a parse failed: the kind of exception ("not a class file", the other antlr exceptions
+// "semantic", "mismatch", "noviable", "stream", "antlr") and its message; kind "" when the bytes
+// parse.
 struct Failure {
   std::string kind;
   std::string message;
@@ -78,6 +79,8 @@ struct Failure {
 inline Failure parseFailure(const std::vector<uint8_t>& bytes, const std::string& path = "") {
   try {
     parseBytes(bytes, path);
+  } catch (NotAClassFileException& e) {
+    return {"not a class file", e.getMessage()};
   } catch (antlr::SemanticException& e) {
     return {"semantic", e.getMessage()};
   } catch (antlr::MismatchedTokenException& e) {
