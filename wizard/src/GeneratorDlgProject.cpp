@@ -191,10 +191,11 @@ std::string CGeneratorDlg::FinishGeneration(IBuildProject* project, const std::s
     // it recorded. A project that cannot be written keeps its former files, which the next
     // Generate puts right.
     std::string problem;
+    const std::string projectFile = fullNameOf(project);
     try {
       com::check(project->Save());
     } catch (const _com_error& error) {
-      problems.push_back(com::describe(error) + "\n" + notSavedAdvice(fullNameOf(project)));
+      problems.push_back(com::describe(error) + "\n" + notSavedAdvice(projectFile));
     }
     if (!WriteProjectSettings(problem)) problems.push_back(problem);
   } catch (const _com_error& error) {
