@@ -1,9 +1,10 @@
 // The registry file at the sizes a machine with many JDKs gives it.
 //
 // KAVRINREG over a registry that holds N versions of a JavaSoft development kit and no runtime:
-// the program records the runtime of every version. Its time grows with N (1,000 versions take
-// about ten times as long as 100), as the registry file is read and written once per run; the
-// complexity line says so.
+// the program records the runtime of every version. Its time grows with N no faster than the
+// file does, as the registry file is read and written once per run (1,000 versions take about
+// twice as long as 100, the start of the program being most of the time); the complexity line
+// says so.
 //
 // One reading of a registry file by a registry call: a key of N values (10,000 to 40,000: the
 // time grows with N, as the file does), and a file of 64 MiB less a little (the largest the
