@@ -8,6 +8,8 @@
 #include "ProjectSettings.h"
 #include "SettingsXml.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 const char* const kComErrorCaption = "KAVRIN Add-In Error";
@@ -39,8 +41,10 @@ std::string fullNameOf(IBuildProject* project) {
 
 // What a project file that could not be saved after a generation means, and what to do.
 std::string notSavedAdvice(const std::string& projectFile) {
-  const DWORD attributes = GetFileAttributes(projectFile.c_str());
-  const bool readOnly = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+  // Read-only as a save takes it, root's too: no write bit in its mode.
+  struct stat status {};
+  const bool readOnly =
+      stat(projectFile.c_str(), &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
   return "The generated files were not added to the project: " +
          (readOnly ? "make " + projectFile + " writable, then Generate again."
                    : "once " + projectFile + " can be saved, Generate again.");
