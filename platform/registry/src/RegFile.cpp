@@ -68,11 +68,11 @@ bool readQuoted(std::string_view text, size_t& pos, std::string& out, std::strin
   ++pos;
   while (pos < text.size()) {
     // The run up to the next quote or backslash in one step.
-    const size_t special = text.find_first_of("\"\\", pos);
-    if (special == std::string_view::npos) break;
-    out.append(text.data() + pos, special - pos);
-    pos = special + 1;
-    if (text[special] == '"') return true;
+    const size_t stop = text.find_first_of("\"\\", pos);
+    if (stop == std::string_view::npos) break;
+    out.append(text.data() + pos, stop - pos);
+    pos = stop + 1;
+    if (text[stop] == '"') return true;
     if (pos >= text.size()) break;
     const char e = text[pos++];
     if (e != '\\' && e != '"') {
