@@ -480,16 +480,16 @@ TEST_F(GenerationRunTest, ALogThatCouldNotBeWrittenIsToldOfInTheClosingMessage) 
                                           {"Cannot save " + d + "App.dsp: No space left on device"}),
             "There are problems in generating of JNI wrappers! The log KAVRIN.LOG could not be written whole in the "
             "project folder " +
-                d + ": No space left on device. Its first line: MISSING BYTECODE: fixtures.Gone\n" +
+                d + ": No space left on device. Its first line: MISSING BYTECODE: fixtures.Gone\n\n" +
                 "2 generated files were not written and are left out of the project, such as " + d +
-                "fixtures_GoneJNIProxy.cpp.\nCannot save " + d + "App.dsp: No space left on device");
+                "fixtures_GoneJNIProxy.cpp.\n\nCannot save " + d + "App.dsp: No space left on device");
 
-  // With the log written, the message points at it, and a save that failed follows.
+  // With the log written, the message points at it, and a save that failed follows, set apart.
   const generationrun::Outcome logged = generationrun::generateClasses(projectDir, classes, nullptr);
   EXPECT_TRUE(logged.logWritten);
   EXPECT_EQ(generationrun::closingMessage(d, logged, {d + "fixtures_GoneJNIProxy.h"}, {"Cannot save x"}),
             "There are problems in generating of JNI wrappers! See KAVRIN.LOG\nThe log " +
-                win32::fullPathName(d + "KAVRIN.LOG") + " begins:\nMISSING BYTECODE: fixtures.Gone\nCannot save x");
+                win32::fullPathName(d + "KAVRIN.LOG") + " begins:\nMISSING BYTECODE: fixtures.Gone\n\nCannot save x");
   // A long log: its first lines, cut when long, and how many more it holds.
   generationrun::Outcome many;
   many.success = false;
@@ -513,11 +513,25 @@ TEST_F(GenerationRunTest, ARunAskedToStopWritesNothingFurther) {
   EXPECT_FALSE(exists("defproxies.h"));
 }
 
+// A folder or a FIFO at a generated file's name: the log names the file, and the closing message
+// says why it was not written.
 TEST_F(GenerationRunTest, SharedFilesThatCannotBeWrittenFailTheRun) {
-  ClassSettingsMap classes{{CString("fixtures.Base"), ClassSettings()}};
+  ClassSettingsMap classes{{CString("fixtures.Base"), ClassSettings()}, {CString("fixtures.Derived"), ClassSettings()}};
   mkdir((projectDir + "defproxies.h").c_str(), 0755);
-  EXPECT_FALSE(generationrun::generateClasses(projectDir, classes, nullptr).success);
-  EXPECT_NE(log().find("FAILED TO WRITE:" + projectDir + "defproxies.h"), std::string::npos) << log();
+  ASSERT_EQ(mkfifo((projectDir + "fixtures_DerivedJNIProxy.h").c_str(), 0644), 0);
+  const generationrun::Outcome outcome = generationrun::generateClasses(projectDir, classes, nullptr);
+  EXPECT_FALSE(outcome.success);
+  const std::string& d = projectDir;
+  EXPECT_EQ(log(), "FAILED TO WRITE:" + d + "fixtures_DerivedJNIProxy.h\nFAILED TO WRITE:" + d +
+                       "fixtures_DerivedJNIProxy.cpp\nCannot process Bytecode: fixtures.Derived\nFAILED TO WRITE:" + d +
+                       "defproxies.h\nFAILED TO WRITE:" + d + "defproxies.cpp\n");
+  EXPECT_EQ(outcome.refused, (std::map<std::string, std::string>{{d + "defproxies.h", "it is a folder"},
+                                                                 {d + "fixtures_DerivedJNIProxy.h", "it is a FIFO"}}));
+  const std::string message = generationrun::closingMessage(d, outcome, {}, {});
+  EXPECT_NE(message.find("\n\n" + d + "defproxies.h was not written: it is a folder\n" + d +
+                         "fixtures_DerivedJNIProxy.h was not written: it is a FIFO"),
+            std::string::npos)
+      << message;
 }
 
 }  // namespace

@@ -12,7 +12,8 @@
 // behind as if it were this one, writes "FAILED TO WRITE:" with its path to the log of the
 // directory given, and answers false; the stream's state then is bad. While a generation is
 // published on the thread (GenerationFiles.h), a path that it has written already is not opened
-// again, and the generation records the files written whole.
+// again, and the generation records the files written whole, and why a file was not (the log
+// line names the file alone).
 #pragma once
 
 #include "Win32.h"
@@ -68,6 +69,9 @@ class GeneratedFile : public std::ostream {
   win32::FileSave m_oSave;
   bool m_bClosed = false;
   bool m_bWritten = false;
+  // The errno value of the failure that kept the file from being written (0: none the system
+  // gave).
+  int m_nError = 0;
 };
 
 // Closes the header and the source of one class, which only make sense together: when either

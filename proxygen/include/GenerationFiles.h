@@ -57,6 +57,10 @@ class GenerationFiles {
   // The files the generation has written whole (GeneratedFile records them), by their paths.
   void recordWritten(const std::string& path, bool written);
   const std::set<std::string>& writtenPaths() const { return m_writtenPaths; }
+  // Why the file at the path was not written, as the system told it ("it is a FIFO, not a regular
+  // file", "No space left on device"); the files whose writing failed so, by their paths.
+  void recordRefused(const std::string& path, const std::string& reason);
+  const std::map<std::string, std::string>& refusedPaths() const { return m_refusedPaths; }
 
  private:
   void nameKind(const std::set<std::string>& classes, const std::string& suffix);
@@ -69,6 +73,7 @@ class GenerationFiles {
   std::vector<std::string> m_renamedLines;
   std::set<std::string> m_claimedPaths;
   std::set<std::string> m_writtenPaths;
+  std::map<std::string, std::string> m_refusedPaths;
 };
 
 // The generation under way on this thread, or null. The writers name their files through it

@@ -97,7 +97,12 @@ GeneratedFile::GeneratedFile(const std::string& path, const std::string& logDire
   // Never through a link: a symbolic link in the file's place (named like a generated file in a
   // checked-out tree, say) is replaced by the file, and what it points to is left as it is; so is
   // a file with other names (a hard link), whose other names keep their text.
-  if (!generation || generation->claim(path)) m_oSave.begin(path, win32::TempName::Hidden, win32::LinkRule::Replace);
+  if (!generation || generation->claim(path)) {
+    m_nError = m_oSave.begin(path, win32::TempName::Hidden, win32::LinkRule::Replace);
+    // The log names the file alone: the generation keeps why it was refused (a folder or a FIFO
+    // at its name, a read-only file) for the message that ends Generate.
+    if (m_nError != 0 && generation) generation->recordRefused(path, win32::fileFailureText(path, m_nError));
+  }
   if (m_oSave.begun()) {
     m_oBuffer.text = takeTextBuffer(0);
     rdbuf(&m_oBuffer);
@@ -148,10 +153,11 @@ bool GeneratedFile::finish(bool write) {
   if (written) {
     std::string& text = m_oBuffer.text;
     if (text.find('\xED') != std::string::npos) text = standardUtf8(text);
-    int injected = 0;
     // Not flushed to the disk file by file: what a kill leaves is whole all the same, and a
     // generation is made again at will.
-    written = allowedBytes(text.size(), injected) == text.size() && !injected && m_oSave.commit(text, false) == 0;
+    allowedBytes(text.size(), m_nError);
+    if (m_nError == 0) m_nError = m_oSave.commit(text, false);
+    written = m_nError == 0;
   }
   m_oSave.abandon();
   recycleTextBuffer(std::move(m_oBuffer.text));
@@ -159,7 +165,10 @@ bool GeneratedFile::finish(bool write) {
   m_oBuffer.closed = true;
   if (!written) fail();
   m_bWritten = written;
-  if (GenerationFiles* generation = publishedGeneration()) generation->recordWritten(m_strPath, written);
+  if (GenerationFiles* generation = publishedGeneration()) {
+    generation->recordWritten(m_strPath, written);
+    if (m_nError != 0) generation->recordRefused(m_strPath, win32::fileFailureText(m_strPath, m_nError));
+  }
   return written;
 }
 

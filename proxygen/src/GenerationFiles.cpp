@@ -90,6 +90,10 @@ void GenerationFiles::recordWritten(const std::string& path, bool written) {
     m_writtenPaths.erase(path);
 }
 
+void GenerationFiles::recordRefused(const std::string& path, const std::string& reason) {
+  m_refusedPaths[path] = reason;
+}
+
 GenerationFiles* publishedGeneration() { return currentGeneration; }
 
 PublishedGeneration::PublishedGeneration(GenerationFiles& files) : m_pPrevious(currentGeneration) {

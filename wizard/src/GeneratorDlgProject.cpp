@@ -8,6 +8,8 @@
 #include "ProjectSettings.h"
 #include "SettingsXml.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 const char* const kComErrorCaption = "KAVRIN Add-In Error";
@@ -35,6 +37,17 @@ std::string fullNameOf(IBuildProject* project) {
   _bstr_t fullName;
   com::check(project->get_FullName(fullName.GetAddress()));
   return fullName.utf8();
+}
+
+// What a project file that could not be saved after a generation means, and what to do.
+std::string notSavedAdvice(const std::string& projectFile) {
+  // Read-only as a save takes it, root's too: no write bit in its mode.
+  struct stat status {};
+  const bool readOnly =
+      stat(projectFile.c_str(), &status) == 0 && (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  return "The generated files were not added to the project: " +
+         (readOnly ? "make " + projectFile + " writable, then Generate again."
+                   : "once " + projectFile + " can be saved, Generate again.");
 }
 
 }  // namespace
@@ -115,17 +128,18 @@ void CGeneratorDlg::OnGenerate() {
   // Generate ends by saving the settings: over an unreadable file only with the user's consent,
   // asked before anything is changed.
   if (!MayReplaceUnreadableSettings("Generate")) return;
+  // From the click on, the controls show that they take nothing, and the bar tells of the run, on
+  // the screen at once: taking out the files of the last build (thousands of them) may take
+  // seconds before the run starts. The run gives the controls back at its end.
+  DisableWizardControls();
+  m_btnClose.EnableWindow(FALSE);
+  if (!m_classSettings.empty()) ShowGenerationProgress(0);
+  RedrawWindow(nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
   try {
     m_currentJvm = m_jvmListPage.GetCurrentJvmName();
     IBuildProjectPtr project = activeBuildProject(m_pApplication);
     if (!project) com::raiseError(E_FAIL, "No project is open: there is nothing to generate into");
     const std::string directory = projectintegration::projectDirectory(fullNameOf(project));
-    if (!m_classSettings.empty()) {
-      // The bar tells of the run from the click on, on the screen at once: taking out the files
-      // of the last build (thousands of them) may take seconds before the run starts.
-      ShowGenerationProgress(0);
-      m_progressBar.UpdateWindow();
-    }
     projectintegration::deletePreviousOutputs(directory, lastBuild(*this));
     if (!m_classSettings.empty()) {
       // The run writes the files on the worker and then puts into the project those it wrote
@@ -140,6 +154,8 @@ void CGeneratorDlg::OnGenerate() {
     ShowGenerationProgress(-1);
     MessageBox(com::describe(error).c_str(), kComErrorCaption, MB_OK | MB_ICONERROR);
   }
+  m_btnClose.EnableWindow(TRUE);
+  EnableWizardControls();
 }
 
 void CGeneratorDlg::ShowGenerationProgress(int number) {
@@ -179,10 +195,11 @@ std::string CGeneratorDlg::FinishGeneration(IBuildProject* project, const std::s
     // it recorded. A project that cannot be written keeps its former files, which the next
     // Generate puts right.
     std::string problem;
+    const std::string projectFile = fullNameOf(project);
     try {
       com::check(project->Save());
     } catch (const _com_error& error) {
-      problems.push_back(com::describe(error));
+      problems.push_back(com::describe(error) + "\n" + notSavedAdvice(projectFile));
     }
     if (!WriteProjectSettings(problem)) problems.push_back(problem);
   } catch (const _com_error& error) {

@@ -188,6 +188,8 @@ TEST_F(GeneratorDlgTest, GenerateRunsOnTheWorkerAndFillsTheProject) {
     kavrin_test::writeFile(projectDir + old, "old");
     chmod((projectDir + old).c_str(), 0444);
   }
+  // Checked out read-only, the project file is not saved.
+  chmod((projectDir + "App.dsp").c_str(), 0444);
   struct DuringRun {
     bool close = true, generate = true, store = true, tree = true;
   } during;
@@ -205,26 +207,21 @@ TEST_F(GeneratorDlgTest, GenerateRunsOnTheWorkerAndFillsTheProject) {
     });
     ui::startMessageLog();
     ASSERT_TRUE(ui::clickButton(item(d, IDOK)));
+    // From the click on, before the worker is served and while the last build's files are taken
+    // out: the controls show that they take nothing, and the bar tells of the run, painted.
+    const std::vector<ui::LoggedMessage> atClick = ui::messageLog();
+    EXPECT_FALSE(enabled(d, IDOK) || enabled(d, IDC_STORE_SETTINGS) || enabled(d, IDCANCEL) ||
+                 enabled(d, IDC_PAGE_TREE));
+    EXPECT_FALSE(ui::clickButton(item(d, IDC_STORE_SETTINGS))) << "a click that would be dropped is refused";
+    EXPECT_EQ(ui::windowState(bar).text, "Wait, generating proxies...");
+    EXPECT_TRUE(std::any_of(atClick.begin(), atClick.end(),
+                            [bar](const ui::LoggedMessage& m) { return m.window == bar && m.message == WM_PAINT; }));
     ASSERT_TRUE(ui::pumpUntil([&d] { return !d.IsJobRunning(); }));
     ui::pumpMessages();
     ui::stopMessageLog();
-    const std::vector<ui::LoggedMessage> log = ui::messageLog();
-    for (const ui::LoggedMessage& m : log) {
+    for (const ui::LoggedMessage& m : ui::messageLog()) {
       if (m.window == bar && m.message == PBM_SETPOS) positions.push_back(static_cast<int>(m.wParam));
     }
-    // The bar tells of the run from the click on: its text is set and painted before the last
-    // build's files are taken out and the run starts (which first disables the page tree).
-    auto first = [&](HWND window, UINT message) {
-      return std::find_if(log.begin(), log.end(),
-                          [&](const ui::LoggedMessage& m) {
-                            return m.window == window && m.message == message &&
-                                   (message != WM_ENABLE || m.wParam == FALSE);
-                          }) -
-             log.begin();
-    };
-    const auto treeDisabled = first(item(d, IDC_PAGE_TREE), WM_ENABLE);
-    EXPECT_LT(first(bar, WM_SETTEXT), treeDisabled);
-    EXPECT_LT(first(bar, WM_PAINT), treeDisabled);
     EXPECT_EQ(d.m_progressBar.GetPos(), 0);
     EXPECT_EQ(ui::windowState(bar).text, "");
     EXPECT_TRUE(enabled(d, IDOK) && enabled(d, IDC_STORE_SETTINGS) && enabled(d, IDC_PAGE_TREE) &&
@@ -238,10 +235,14 @@ TEST_F(GeneratorDlgTest, GenerateRunsOnTheWorkerAndFillsTheProject) {
   });
   EXPECT_FALSE(during.close || during.generate || during.store || during.tree) << "all disabled during the run";
   EXPECT_EQ(positions, (std::vector<int>{20, 40, 60, 80, 0}));
+  // The project's refusal is set apart from the log's lines and says what to do.
   EXPECT_EQ(boxTexts("KAVRIN Error Message"),
             std::vector<std::string>{"There are problems in generating of JNI wrappers! See KAVRIN.LOG\nThe log " +
                                      win32::fullPathName(projectDir + "KAVRIN.LOG") +
-                                     " begins:\nMISSING BYTECODE: fixtures.Gone"});
+                                     " begins:\nMISSING BYTECODE: fixtures.Gone\n\nCannot save " + projectDir +
+                                     "App.dsp: it is read-only\nThe generated files were not added to the project: "
+                                     "make " +
+                                     projectDir + "App.dsp writable, then Generate again."});
 
   for (const char* old : {"old_ThingJNIProxy.h", "old_ThingJNIProxy.cpp", "old_FaceJNIImpl.h"}) {
     EXPECT_FALSE(exists(old)) << old;
@@ -333,8 +334,10 @@ TEST_F(GeneratorDlgTest, OnAFullDiskGenerateTellsOnceWhatWasNotWrittenAndAddsNon
         "project folder " +
             projectDir + ": No space left on device. Its first line: FAILED TO WRITE:" + projectDir +
             "fixtures_DerivedJNIProxy.h",
-        std::string("\n6 generated files were not written and are left out of the project"),
-        "\nCannot save " + projectDir + "App.dsp: No space left on device",
+        std::string("\n\n6 generated files were not written and are left out of the project"),
+        "\n" + projectDir + "fixtures_DerivedJNIProxy.h was not written: No space left on device\n",
+        "\n\nCannot save " + projectDir + "App.dsp: No space left on device\nThe generated files were not added " +
+            "to the project: once " + projectDir + "App.dsp can be saved, Generate again.",
         "\nCannot save " + projectDir + "App.jniprj: No space left on device"}) {
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n--- in ---\n" << text;
   }
@@ -455,11 +458,13 @@ TEST_F(GeneratorDlgTest, ASecondGenerateWhileTheRunIsAtWorkIsRefused) {
   writeGlobalSettings();
   writeProjectSettings({{"fixtures.Members", flags(false, false)}, {"fixtures.Gone", flags(false, false)}}, "");
   run([&](CGeneratorDlg& d) {
-    // Both clicks come before the worker is served, while Generate is still enabled.
+    // Before the worker is served: Generate, disabled from the click on, takes no second click,
+    // and its command, sent all the same, starts no second run.
     ASSERT_TRUE(ui::clickButton(item(d, IDOK)));
     const HANDLE first = d.GetJobThreadHandle();
     ASSERT_NE(first, nullptr);
-    ASSERT_TRUE(ui::clickButton(item(d, IDOK)));
+    EXPECT_FALSE(ui::clickButton(item(d, IDOK)));
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(item(d, IDOK)));
     EXPECT_EQ(d.GetJobThreadHandle(), first) << "no second run";
     ASSERT_TRUE(ui::pumpUntil([&d] { return !d.IsJobRunning(); }));
     ui::clickButton(item(d, IDCANCEL));

@@ -13,6 +13,7 @@
 #include "ProjectModel.h"
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,13 +26,14 @@ typedef std::function<void(int number)> ClassStarted;
 typedef std::function<bool()> StopRequested;
 
 struct Outcome {
-  bool success = true;                     // no class and no shared file failed
-  bool stopped = false;                    // the run was asked to stop before its end
-  std::set<std::string> written;           // the paths of the files written whole
-  bool logWritten = true;                  // every line of the log reached it
-  std::string logFailure;                  // why not: the system's text of its first failure
-  std::vector<std::string> firstLogLines;  // the first lines of the log (a few), written or not
-  size_t logLineCount = 0;                 // how many lines the run logged
+  bool success = true;                         // no class and no shared file failed
+  bool stopped = false;                        // the run was asked to stop before its end
+  std::set<std::string> written;               // the paths of the files written whole
+  std::map<std::string, std::string> refused;  // files not written, by path: why, as the system told it
+  bool logWritten = true;                      // every line of the log reached it
+  std::string logFailure;                      // why not: the system's text of its first failure
+  std::vector<std::string> firstLogLines;      // the first lines of the log (a few), written or not
+  size_t logLineCount = 0;                     // how many lines the run logged
 };
 
 // `directory` ends with '/'. The user's name substitutions are published to the generator for
@@ -53,14 +55,17 @@ int barPosition(int number);
 std::string problemMessage();
 
 // The first lines of a list of `total` lines, one to a line: a few of `lines` (as many as a
-// LogWatch keeps), then "and N more" for the rest.
-std::string shownLines(const std::vector<std::string>& lines, size_t total);
+// LogWatch keeps), each cut after `longest` characters (a line of the log names a class, and a
+// hostile class file's name may be long), then "and N more" for the rest.
+constexpr size_t kShownLength = 200;
+std::string shownLines(const std::vector<std::string>& lines, size_t total, size_t longest = kShownLength);
 
-// The one message that ends a generation into `directory`, empty when nothing went wrong: the
-// run's problems (problemMessage, then the log's full path and its first lines; where the log
-// could not be written whole, it says so, with the folder, why, and the log's first line, in
-// place of pointing at it, and how many generated files were not written and are left out of the
-// project), then each of `others` on a line of its own.
+// The one message that ends a generation into `directory`, empty when nothing went wrong, in
+// paragraphs set apart by an empty line: the run's problems (problemMessage, then the log's full
+// path and its first lines; where the log could not be written whole, it says so, with the
+// folder, why, and the log's first line, in place of pointing at it, and how many generated files
+// were not written and are left out of the project), then why files were not written (the log
+// names them alone; the first few, one to a line), then each of `others`.
 std::string closingMessage(const std::string& directory, const Outcome& outcome,
                            const std::set<std::string>& notWritten, const std::vector<std::string>& others);
 

@@ -62,6 +62,7 @@ Outcome generateClasses(const std::string& directory, const ClassSettingsMap& cl
   LogWatch log;
   const auto finished = [&] {
     outcome.written = files.writtenPaths();
+    outcome.refused = files.refusedPaths();
     outcome.logWritten = log.allWritten();
     outcome.logFailure = log.failure();
     outcome.firstLogLines = log.firstLines();
@@ -104,14 +105,12 @@ std::string problemMessage() {
   return "There are problems in generating of JNI wrappers! See " + getLogFileName().substr(1);
 }
 
-std::string shownLines(const std::vector<std::string>& lines, size_t total) {
-  // A line is a class name or a reason: a hostile class file's may be long.
-  constexpr size_t kShownLength = 200;
+std::string shownLines(const std::vector<std::string>& lines, size_t total, size_t longest) {
   const size_t shown = std::min(lines.size(), LogWatch::kKeptLines);
   std::string text;
   for (size_t i = 0; i < shown; ++i) {
     const std::string& line = lines[i];
-    text += (i == 0 ? "" : "\n") + (line.size() > kShownLength ? line.substr(0, kShownLength) + "..." : line);
+    text += (i == 0 ? "" : "\n") + (line.size() > longest ? line.substr(0, longest) + "..." : line);
   }
   if (total > shown) text += (text.empty() ? "" : "\n") + ("and " + std::to_string(total - shown) + " more");
   return text;
@@ -119,32 +118,41 @@ std::string shownLines(const std::vector<std::string>& lines, size_t total) {
 
 std::string closingMessage(const std::string& directory, const Outcome& outcome,
                            const std::set<std::string>& notWritten, const std::vector<std::string>& others) {
-  std::vector<std::string> parts;
+  std::vector<std::string> paragraphs;
   if (!outcome.logWritten) {
     // Pointing at a log that holds nothing, or not all, would send the user nowhere.
     std::string text = outcome.success ? std::string() : "There are problems in generating of JNI wrappers! ";
     text += "The log " + getLogFileName().substr(1) + " could not be written whole in the project folder " + directory +
             ": " + outcome.logFailure + ".";
     if (!outcome.firstLogLines.empty()) text += " Its first line: " + shownLines({outcome.firstLogLines.front()}, 1);
-    parts.push_back(text);
+    paragraphs.push_back(text);
   } else if (!outcome.success) {
     // The sentence the user knows, then what the log says, so that it need not be opened.
-    parts.push_back(problemMessage());
     const std::string log = win32::fullPathName(logFilePath(directory));
-    parts.push_back(outcome.logLineCount == 0
-                        ? "The log is " + log + "."
-                        : "The log " + log + " begins:\n" + shownLines(outcome.firstLogLines, outcome.logLineCount));
+    paragraphs.push_back(problemMessage() + "\n" +
+                         (outcome.logLineCount == 0 ? "The log is " + log + "."
+                                                    : "The log " + log + " begins:\n" +
+                                                          shownLines(outcome.firstLogLines, outcome.logLineCount)));
   }
   // Where the log could not tell of them.
   if (!outcome.logWritten && !notWritten.empty()) {
-    parts.push_back(std::to_string(notWritten.size()) + " generated file" +
-                    (notWritten.size() == 1 ? " was" : "s were") + " not written and " +
-                    (notWritten.size() == 1 ? "is" : "are") + " left out of the project, such as " +
-                    *notWritten.begin() + ".");
+    paragraphs.push_back(std::to_string(notWritten.size()) + " generated file" +
+                         (notWritten.size() == 1 ? " was" : "s were") + " not written and " +
+                         (notWritten.size() == 1 ? "is" : "are") + " left out of the project, such as " +
+                         *notWritten.begin() + ".");
   }
-  parts.insert(parts.end(), others.begin(), others.end());
+  if (!outcome.refused.empty()) {
+    std::vector<std::string> reasons;
+    for (const auto& refused : outcome.refused) {
+      if (reasons.size() == LogWatch::kKeptLines) break;
+      // The path may be long (a hostile class's name), the reason is the system's short text.
+      reasons.push_back(win32::excerpt(refused.first, kShownLength) + " was not written: " + refused.second);
+    }
+    paragraphs.push_back(shownLines(reasons, outcome.refused.size(), std::string::npos));
+  }
+  paragraphs.insert(paragraphs.end(), others.begin(), others.end());
   std::string message;
-  for (const std::string& part : parts) message += (message.empty() ? "" : "\n") + part;
+  for (const std::string& paragraph : paragraphs) message += (message.empty() ? "" : "\n\n") + paragraph;
   return message;
 }
 

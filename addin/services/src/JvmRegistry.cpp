@@ -183,6 +183,9 @@ void mirrorJdkRegistrations(const std::string& runtimeKey, const std::string& ki
 void loadInstalledJvms(JvmDefinitionSet& installed, JvmDefinitionSet& registrations) {
   installed.clear();
   registrations.clear();
+  // One reading of the registry file for the whole scan, not one per call: the file of a machine
+  // with a thousand versions is a megabyte.
+  const registry::ScopedBatch batch;
   scanVendor("SUN", kJavaSoftRuntimeKey, kJavaSoftKitKey, kJavaSoftMirrorKey, installed, registrations);
   scanVendor("IBM", kIbmRuntimeKey, kIbmKitKey, kIbmMirrorKey, installed, registrations);
 }

@@ -101,10 +101,12 @@ std::string errorText(LONG rc);
 // keys at once. beginBatch reads the file and takes its lock, which it holds to endBatch; the
 // calls of the process in between work on that reading, and endBatch writes the file once (when
 // anything changed) and lets the lock go. Other processes read the file as it was until then, and
-// their changes wait for the end, so none is lost. beginBatch gives the error of reading the file
-// (no batch is open then, and the calls go on one by one), or ERROR_BUSY while a batch is open;
-// endBatch gives the error of the save (the file then stays as it was), or
-// ERROR_INVALID_FUNCTION when no batch is open.
+// their changes wait for the end, so none is lost. Where this user may not make the lock (the
+// file's folder is read-only to them) the batch only reads: its calls read the one reading, and
+// those that would change anything fail with the error of the lock, as they would alone.
+// beginBatch gives the error of reading the file (no batch is open then, and the calls go on one
+// by one), or ERROR_BUSY while a batch is open; endBatch gives the error of the save (the file
+// then stays as it was), or ERROR_INVALID_FUNCTION when no batch is open.
 LONG beginBatch();
 LONG endBatch();
 // A batch for the life of a scope, where one could be begun (else the calls go one by one).

@@ -1,10 +1,11 @@
 // Parsing and writing of the .reg text, and the in-memory key tree.
 #include "RegFile.h"
 #include "Utf8.h"
-#include "Win32.h"
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace registry {
 namespace detail {
@@ -27,7 +28,12 @@ const RootNames kRoots[kRootCount] = {
     {"HKEY_LOCAL_MACHINE", "HKLM"},
 };
 
-std::string trim(const std::string& s) { return win32::trim(s, " \t"); }
+// `s` without the blanks and tabs at its ends.
+std::string_view trim(std::string_view s) {
+  const size_t first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::string_view();
+  return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
 
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -37,9 +43,9 @@ int hexDigit(char c) {
 }
 
 // The number that 1 to 8 hex digits spell; otherwise false, with `error` set to `countError`
-// or, for a character that is not a hex digit, to `digitError`.
-bool hexNumber(const std::string& digits, DWORD& number, std::string& error, const char* countError,
-               const std::string& digitError) {
+// or, for a character that is not a hex digit, to `digitError`, the digits quoted and `digitErrorEnd`.
+bool hexNumber(std::string_view digits, DWORD& number, std::string& error, const char* countError,
+               const char* digitError, const char* digitErrorEnd = "") {
   if (digits.empty() || digits.size() > 8) {
     error = countError;
     return false;
@@ -48,7 +54,7 @@ bool hexNumber(const std::string& digits, DWORD& number, std::string& error, con
   for (char c : digits) {
     const int d = hexDigit(c);
     if (d < 0) {
-      error = digitError;
+      error = std::string(digitError) + " \"" + std::string(digits) + "\"" + digitErrorEnd;
       return false;
     }
     number = number * 16 + static_cast<DWORD>(d);
@@ -57,42 +63,43 @@ bool hexNumber(const std::string& digits, DWORD& number, std::string& error, con
 }
 
 // Reads a quoted string starting at text[pos] == '"'; `pos` ends after the closing quote.
-bool readQuoted(const std::string& text, size_t& pos, std::string& out, std::string& error) {
+bool readQuoted(std::string_view text, size_t& pos, std::string& out, std::string& error) {
   out.clear();
   ++pos;
   while (pos < text.size()) {
-    const char c = text[pos++];
-    if (c == '"') return true;
-    if (c == '\\') {
-      if (pos >= text.size()) break;
-      const char e = text[pos++];
-      if (e != '\\' && e != '"') {
-        error = std::string("unknown escape \"\\") + e + "\" (write \\\\ for a backslash)";
-        return false;
-      }
-      out += e;
-    } else {
-      out += c;
+    // The run up to the next quote or backslash in one step.
+    const size_t stop = text.find_first_of("\"\\", pos);
+    if (stop == std::string_view::npos) break;
+    out.append(text.data() + pos, stop - pos);
+    pos = stop + 1;
+    if (text[stop] == '"') return true;
+    if (pos >= text.size()) break;
+    const char e = text[pos++];
+    if (e != '\\' && e != '"') {
+      error = std::string("unknown escape \"\\") + e + "\" (write \\\\ for a backslash)";
+      return false;
     }
+    out += e;
   }
   error = "unterminated string";
   return false;
 }
 
-bool readHexList(const std::string& text, std::string& bytes, std::string& error) {
+bool readHexList(std::string_view text, std::string& bytes, std::string& error) {
   bytes.clear();
-  const std::string list = trim(text);
+  const std::string_view list = trim(text);
   if (list.empty()) return true;
+  bytes.reserve(list.size() / 3 + 1);
   size_t pos = 0;
   while (true) {
     const size_t comma = list.find(',', pos);
-    const std::string item = trim(list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+    const std::string_view item = trim(list.substr(pos, comma == std::string_view::npos ? comma : comma - pos));
     if (item.size() != 2 || hexDigit(item[0]) < 0 || hexDigit(item[1]) < 0) {
-      error = "bad byte \"" + item + "\" in hex data";
+      error = "bad byte \"" + std::string(item) + "\" in hex data";
       return false;
     }
     bytes += static_cast<char>(hexDigit(item[0]) * 16 + hexDigit(item[1]));
-    if (comma == std::string::npos) return true;
+    if (comma == std::string_view::npos) return true;
     pos = comma + 1;
   }
 }
@@ -100,22 +107,25 @@ bool readHexList(const std::string& text, std::string& bytes, std::string& error
 bool isTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
 
 // Raw bytes of a text value: up to the first terminator.
-std::string textFromBytes(const std::string& bytes) {
+void cutAtTerminator(std::string& bytes) {
   const size_t nul = bytes.find('\0');
-  return nul == std::string::npos ? bytes : bytes.substr(0, nul);
+  if (nul != std::string::npos) bytes.resize(nul);
 }
 
 // The text of hex(2) data. This file holds it as UTF-8 and one NUL; the registry editor of
 // Windows writes the 16-bit units, little-endian, and a NUL unit. UTF-8 text holds no NUL, so a
 // NUL before the last byte tells the two apart.
-std::string textFromHexBytes(const std::string& bytes) {
+void textFromHexBytes(std::string& bytes) {
   const size_t nul = bytes.find('\0');
-  if (nul == std::string::npos || nul + 1 == bytes.size()) return textFromBytes(bytes);
-  std::string text = kavrin::utf16BytesToUtf8(bytes.data(), bytes.size(), true);
-  return textFromBytes(text);
+  if (nul != std::string::npos && nul + 1 != bytes.size()) {
+    bytes = kavrin::utf16BytesToUtf8(bytes.data(), bytes.size(), true);
+  }
+  cutAtTerminator(bytes);
 }
 
-bool parseValueData(const std::string& text, Value& value, bool& remove, std::string& error) {
+bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool parseValueData(std::string_view text, Value& value, bool& remove, std::string& error) {
   remove = false;
   if (text == "-") {
     remove = true;
@@ -129,39 +139,37 @@ bool parseValueData(const std::string& text, Value& value, bool& remove, std::st
       return false;
     }
     // A text ends at its first NUL, as one set through the registry calls or written as hex does.
-    value.data = textFromBytes(value.data);
+    cutAtTerminator(value.data);
     value.type = REG_SZ;
     return true;
   }
-  if (text.compare(0, 6, "dword:") == 0) {
-    const std::string digits = trim(text.substr(6));
+  if (startsWith(text, "dword:")) {
     DWORD v = 0;
-    if (!hexNumber(digits, v, error, "dword data needs 1 to 8 hex digits",
-                   "bad hex digit in dword data \"" + digits + "\"")) {
+    if (!hexNumber(trim(text.substr(6)), v, error, "dword data needs 1 to 8 hex digits",
+                   "bad hex digit in dword data")) {
       return false;
     }
     value.type = REG_DWORD;
     value.data.assign(reinterpret_cast<const char*>(&v), 4);
     return true;
   }
-  if (text.compare(0, 4, "hex:") == 0) {
+  if (startsWith(text, "hex:")) {
     value.type = REG_BINARY;
     return readHexList(text.substr(4), value.data, error);
   }
-  if (text.compare(0, 4, "hex(") == 0) {
+  if (startsWith(text, "hex(")) {
     const size_t close = text.find("):", 4);
-    const std::string number = close == std::string::npos ? "" : text.substr(4, close - 4);
+    const std::string_view number = close == std::string_view::npos ? std::string_view() : text.substr(4, close - 4);
     DWORD type = 0;
-    if (!hexNumber(number, type, error, "bad value type in \"hex(...)\"",
-                   "bad value type \"" + number + "\" in \"hex(...)\"")) {
+    if (!hexNumber(number, type, error, "bad value type in \"hex(...)\"", "bad value type", " in \"hex(...)\"")) {
       return false;
     }
     if (!readHexList(text.substr(close + 2), value.data, error)) return false;
     value.type = type;
-    if (isTextType(type)) value.data = textFromHexBytes(value.data);
+    if (isTextType(type)) textFromHexBytes(value.data);
     return true;
   }
-  error = "unrecognised value data \"" + text.substr(0, 40) + "\"";
+  error = "unrecognised value data \"" + std::string(text.substr(0, 40)) + "\"";
   return false;
 }
 
@@ -176,12 +184,14 @@ std::string escapeText(const std::string& text) {
 }
 
 std::string hexList(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
   std::string out;
-  char buf[4];
+  out.reserve(bytes.size() * 3);
   for (size_t i = 0; i < bytes.size(); ++i) {
-    std::snprintf(buf, sizeof buf, "%02x", static_cast<unsigned char>(bytes[i]));
+    const auto b = static_cast<unsigned char>(bytes[i]);
     if (i > 0) out += ',';
-    out += buf;
+    out += kDigits[b >> 4];
+    out += kDigits[b & 0xF];
   }
   return out;
 }
@@ -209,12 +219,12 @@ void formatValue(const Value& v, std::string& out) {
 }
 
 void formatSection(const Key& key, const std::string& fullPath, bool isRoot, std::string& out) {
-  if (!isRoot || !key.values.empty()) {
+  if (!isRoot || !key.values().empty()) {
     out += "[" + fullPath + "]\n";
-    for (const Value& v : key.values) formatValue(v, out);
+    for (const Value& v : key.values()) formatValue(v, out);
     out += '\n';
   }
-  for (const auto& entry : key.children) {
+  for (const auto& entry : key.children()) {
     formatSection(*entry.second, fullPath + "\\" + entry.second->name, false, out);
   }
 }
@@ -223,10 +233,25 @@ void formatSection(const Key& key, const std::string& fullPath, bool isRoot, std
 
 const char* rootName(int root) { return root >= 0 && root < kRootCount ? kRoots[root].longName : ""; }
 
+namespace {
+
+// Whether two names are the same, case ignored as fold ignores it.
+bool sameFolded(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 int rootFromName(const std::string& name) {
-  const std::string folded = fold(name);
   for (int i = 0; i < kRootCount; ++i) {
-    if (folded == fold(kRoots[i].longName) || folded == fold(kRoots[i].shortName)) return i;
+    if (sameFolded(name, kRoots[i].longName) || sameFolded(name, kRoots[i].shortName)) return i;
   }
   return -1;
 }
@@ -257,58 +282,93 @@ std::string fold(const std::string& text) {
   return out;
 }
 
+Key::Key(Key&& other) noexcept
+    : name(std::move(other.name)),
+      children_(std::move(other.children_)),
+      values_(std::move(other.values_)),
+      valueIndex_(std::move(other.valueIndex_)) {
+  other.forgetCursor();
+}
+
+Key& Key::operator=(Key&& other) noexcept {
+  name = std::move(other.name);
+  children_ = std::move(other.children_);
+  values_ = std::move(other.values_);
+  valueIndex_ = std::move(other.valueIndex_);
+  forgetCursor();
+  other.forgetCursor();
+  return *this;
+}
+
 Key* Key::child(const std::string& childName) const {
-  auto it = children.find(fold(childName));
-  return it == children.end() ? nullptr : it->second.get();
+  auto it = children_.find(fold(childName));
+  return it == children_.end() ? nullptr : it->second.get();
+}
+
+const Key* Key::childAt(size_t index) const {
+  if (index >= children_.size()) return nullptr;
+  if (!cursorValid_ || index < cursorIndex_) {
+    cursor_ = children_.begin();
+    cursorIndex_ = 0;
+    cursorValid_ = true;
+  }
+  cursor_ = std::next(cursor_, static_cast<std::ptrdiff_t>(index - cursorIndex_));
+  cursorIndex_ = index;
+  return cursor_->second.get();
 }
 
 Key& Key::ensureChild(const std::string& childName, bool* created) {
-  auto& slot = children[fold(childName)];
+  auto& slot = children_[fold(childName)];
   if (created != nullptr) *created = !slot;
   if (!slot) {
+    forgetCursor();
     slot = std::make_unique<Key>();
     slot->name = childName;
   }
   return *slot;
 }
 
-bool Key::removeChild(const std::string& childName) { return children.erase(fold(childName)) > 0; }
-
-const Value* Key::findValue(const std::string& valueName) const {
-  const std::string folded = fold(valueName);
-  for (const Value& v : values) {
-    if (fold(v.name) == folded) return &v;
-  }
-  return nullptr;
+bool Key::removeChild(const std::string& childName) {
+  forgetCursor();
+  return children_.erase(fold(childName)) > 0;
 }
 
-void Key::setValue(const Value& value) {
-  const std::string folded = fold(value.name);
-  for (Value& v : values) {
-    if (fold(v.name) == folded) {
-      // The name keeps the case it was first given.
-      v.type = value.type;
-      v.data = value.data;
-      return;
-    }
+const Value* Key::findValue(const std::string& valueName) const {
+  auto it = valueIndex_.find(fold(valueName));
+  return it == valueIndex_.end() ? nullptr : &values_[it->second];
+}
+
+void Key::setValue(const Value& value) { setValue(Value(value)); }
+
+void Key::setValue(Value&& value) {
+  auto found = valueIndex_.emplace(fold(value.name), values_.size());
+  if (!found.second) {
+    // The name keeps the case it was first given.
+    Value& v = values_[found.first->second];
+    v.type = value.type;
+    v.data = std::move(value.data);
+    return;
   }
-  values.push_back(value);
+  values_.push_back(std::move(value));
 }
 
 bool Key::removeValue(const std::string& valueName) {
-  const std::string folded = fold(valueName);
-  for (auto it = values.begin(); it != values.end(); ++it) {
-    if (fold(it->name) == folded) {
-      values.erase(it);
-      return true;
-    }
+  auto it = valueIndex_.find(fold(valueName));
+  if (it == valueIndex_.end()) return false;
+  const size_t place = it->second;
+  valueIndex_.erase(it);
+  values_.erase(values_.begin() + static_cast<std::ptrdiff_t>(place));
+  for (auto& entry : valueIndex_) {
+    if (entry.second > place) --entry.second;
   }
-  return false;
+  return true;
 }
 
 void Key::clear() {
-  children.clear();
-  values.clear();
+  forgetCursor();
+  children_.clear();
+  values_.clear();
+  valueIndex_.clear();
 }
 
 Tree::Tree() {
@@ -383,78 +443,101 @@ bool validValueName(const std::string& name) {
   return name.size() <= kMaxValueNameLength && name.find_first_of("\r\n") == std::string::npos;
 }
 
+namespace {
+
+// The lines of a text, one after the other, without their ends (LF or CR LF).
+class Lines {
+ public:
+  explicit Lines(std::string_view text) : text_(text) {}
+  bool more() const { return pos_ < text_.size(); }
+  // The next line; its number (from 1) is number().
+  std::string_view next() {
+    size_t end = text_.find('\n', pos_);
+    if (end == std::string_view::npos) end = text_.size();
+    std::string_view line = text_.substr(pos_, end - pos_);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    pos_ = end + 1;
+    ++number_;
+    return line;
+  }
+  int number() const { return number_; }
+
+ private:
+  std::string_view text_;
+  size_t pos_ = 0;
+  int number_ = 0;
+};
+
+std::string lineText(int number) { return "line " + std::to_string(number) + ": "; }
+
+}  // namespace
+
 bool parseRegText(const std::string& input, std::vector<RegOp>& ops, std::string& error) {
   ops.clear();
-  std::string text = input;
-  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  std::string_view text = input;
+  if (startsWith(text, "\xEF\xBB\xBF")) text.remove_prefix(3);
   // The registry editor of Windows exports UTF-16 text (little-endian, with a byte-order mark).
-  const bool littleEndian = text.compare(0, 2, "\xFF\xFE") == 0;
-  if (littleEndian || text.compare(0, 2, "\xFE\xFF") == 0) {
+  std::string converted;
+  const bool littleEndian = startsWith(text, "\xFF\xFE");
+  if (littleEndian || startsWith(text, "\xFE\xFF")) {
     if (text.size() % 2 != 0) {
       error = "line 1: the UTF-16 text ends in the middle of a character";
       return false;
     }
-    text = kavrin::utf16BytesToUtf8(text.data() + 2, text.size() - 2, littleEndian);
+    converted = kavrin::utf16BytesToUtf8(text.data() + 2, text.size() - 2, littleEndian);
+    text = converted;
   }
 
-  // Split into lines; CR LF and LF both end a line.
-  std::vector<std::string> lines;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(pos, nl - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    pos = nl + 1;
-  }
-
-  size_t first = 0;
-  while (first < lines.size() && trim(lines[first]).empty()) ++first;
-  if (first == lines.size()) return true;  // nothing at all: an empty registry
-  const std::string header = trim(lines[first]);
+  Lines lines(text);
+  std::string_view header;
+  while (lines.more() && header.empty()) header = trim(lines.next());
+  if (header.empty()) return true;  // nothing at all: an empty registry
   if (header != kHeader && header != kHeader4) {
-    error = "line " + std::to_string(first + 1) + ": expected \"" + kHeader + "\"";
+    error = lineText(lines.number()) + "expected \"" + kHeader + "\"";
     return false;
   }
 
   bool haveKey = false;
   bool keyDeleted = false;
   int root = 0;
-  std::vector<std::string> path;
-  for (size_t i = first + 1; i < lines.size(); ++i) {
-    const int lineNo = static_cast<int>(i + 1);
-    std::string line = trim(lines[i]);
+  std::string joined;
+  while (lines.more()) {
+    std::string_view line = trim(lines.next());
+    const int lineNo = lines.number();
     // Hex data may go on over several lines, each but the last ending in '\'.
-    while (!line.empty() && line.back() == '\\' && line.find("=hex") != std::string::npos && i + 1 < lines.size()) {
-      line.pop_back();
-      line += trim(lines[++i]);
+    if (!line.empty() && line.back() == '\\' && line.find("=hex") != std::string_view::npos && lines.more()) {
+      joined.assign(line.data(), line.size() - 1);
+      for (;;) {
+        joined += trim(lines.next());
+        if (joined.empty() || joined.back() != '\\' || !lines.more()) break;
+        joined.pop_back();
+      }
+      line = joined;
     }
-    const std::string where = "line " + std::to_string(lineNo) + ": ";
     if (line.empty() || line[0] == ';') continue;
 
     if (line[0] == '[') {
       if (line.back() != ']') {
-        error = where + "key name without closing ']'";
+        error = lineText(lineNo) + "key name without closing ']'";
         return false;
       }
-      std::string name = line.substr(1, line.size() - 2);
+      std::string name(line.substr(1, line.size() - 2));
       keyDeleted = !name.empty() && name[0] == '-';
       if (keyDeleted) name.erase(0, 1);
+      RegOp op;
       std::string problem;
-      if (!parseFullKeyPath(name, root, path, &problem)) {
-        error = where + "bad key name \"" + name.substr(0, 80) + (name.size() > 80 ? "..." : "") + "\": " + problem;
+      if (!parseFullKeyPath(name, root, op.path, &problem)) {
+        error = lineText(lineNo) + "bad key name \"" + name.substr(0, 80) + (name.size() > 80 ? "..." : "") +
+                "\": " + problem;
         return false;
       }
-      if (keyDeleted && path.empty()) {
-        error = where + "a root key cannot be deleted";
+      if (keyDeleted && op.path.empty()) {
+        error = lineText(lineNo) + "a root key cannot be deleted";
         return false;
       }
       haveKey = true;
-      RegOp op;
       op.kind = keyDeleted ? RegOp::kDeleteKey : RegOp::kKey;
       op.root = root;
-      op.path = path;
       op.line = lineNo;
       ops.push_back(std::move(op));
       continue;
@@ -462,28 +545,27 @@ bool parseRegText(const std::string& input, std::vector<RegOp>& ops, std::string
 
     if (line[0] == '"' || line[0] == '@') {
       if (!haveKey || keyDeleted) {
-        error = where + (haveKey ? "value in a deleted key" : "value before any [key] line");
+        error = lineText(lineNo) + (haveKey ? "value in a deleted key" : "value before any [key] line");
         return false;
       }
       RegOp op;
       op.root = root;
-      op.path = path;
       op.line = lineNo;
       size_t p = 0;
       if (line[0] == '@') {
         p = 1;
       } else if (!readQuoted(line, p, op.value.name, error)) {
-        error = where + error;
+        error = lineText(lineNo) + error;
         return false;
       }
       while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
       if (p >= line.size() || line[p] != '=') {
-        error = where + "expected '=' after the value name";
+        error = lineText(lineNo) + "expected '=' after the value name";
         return false;
       }
       bool remove = false;
       if (!parseValueData(trim(line.substr(p + 1)), op.value, remove, error)) {
-        error = where + error;
+        error = lineText(lineNo) + error;
         return false;
       }
       op.kind = remove ? RegOp::kDeleteValue : RegOp::kSetValue;
@@ -491,26 +573,34 @@ bool parseRegText(const std::string& input, std::vector<RegOp>& ops, std::string
       continue;
     }
 
-    error = where + "unrecognised line \"" + line.substr(0, 40) + "\"";
+    error = lineText(lineNo) + "unrecognised line \"" + std::string(line.substr(0, 40)) + "\"";
     return false;
   }
   return true;
 }
 
-void applyOps(const std::vector<RegOp>& ops, Tree& tree) {
-  for (const RegOp& op : ops) {
-    Key* key = &tree.roots[op.root];
-    if (op.kind == RegOp::kDeleteKey) {
-      std::vector<std::string> parentPath(op.path.begin(), op.path.end() - 1);
-      if (Key* parent = tree.find(op.root, parentPath)) parent->removeChild(op.path.back());
-      continue;
+void applyOps(std::vector<RegOp> ops, Tree& tree) {
+  // The key of the last step that named one, which the value steps after it change.
+  Key* current = nullptr;
+  for (RegOp& op : ops) {
+    switch (op.kind) {
+      case RegOp::kKey:
+        current = &tree.roots[op.root];
+        for (const std::string& name : op.path) current = &current->ensureChild(name);
+        break;
+      case RegOp::kDeleteKey: {
+        current = nullptr;
+        const std::vector<std::string> parentPath(op.path.begin(), op.path.end() - 1);
+        if (Key* parent = tree.find(op.root, parentPath)) parent->removeChild(op.path.back());
+        break;
+      }
+      case RegOp::kSetValue:
+        if (current != nullptr) current->setValue(std::move(op.value));
+        break;
+      case RegOp::kDeleteValue:
+        if (current != nullptr) current->removeValue(op.value.name);
+        break;
     }
-    if (op.kind == RegOp::kDeleteValue) {
-      if (Key* k = tree.find(op.root, op.path)) k->removeValue(op.value.name);
-      continue;
-    }
-    for (const std::string& name : op.path) key = &key->ensureChild(name);
-    if (op.kind == RegOp::kSetValue) key->setValue(op.value);
   }
 }
 

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace registry {
@@ -42,19 +43,49 @@ struct Value {
   std::string data;  // REG_SZ and REG_EXPAND_SZ: the text without terminator; else raw bytes
 };
 
-struct Key {
-  std::string name;
-  std::map<std::string, std::unique_ptr<Key>> children;  // by folded name: sorted, case ignored
-  std::vector<Value> values;                             // in the order they were added
+// A key with its subkeys and values. A value is found or set by its name in constant time (taking
+// one out costs time in their number), a subkey in time logarithmic in their number, and an
+// enumeration of either in order costs constant time a step: a registry file of a thousand JDKs,
+// or a key of a million values, reads in time that grows with its size.
+class Key {
+ public:
+  typedef std::map<std::string, std::unique_ptr<Key>> Children;
 
+  Key() = default;
+  Key(Key&& other) noexcept;
+  Key& operator=(Key&& other) noexcept;
+
+  std::string name;
+
+  // By folded name: sorted, case ignored.
+  const Children& children() const { return children_; }
   Key* child(const std::string& childName) const;
+  // The child at `index` in the order of children(), or null past their end. Each call after the
+  // one before it in that order takes constant time: where the last call ended is kept until
+  // the children change.
+  const Key* childAt(size_t index) const;
   // Returns the child, creating it when missing (`created` tells which).
   Key& ensureChild(const std::string& childName, bool* created = nullptr);
   bool removeChild(const std::string& childName);
+
+  // In the order they were added.
+  const std::vector<Value>& values() const { return values_; }
   const Value* findValue(const std::string& valueName) const;
+  // A value of a name the key holds (case ignored) keeps the case it was first given.
   void setValue(const Value& value);
+  void setValue(Value&& value);
   bool removeValue(const std::string& valueName);
   void clear();
+
+ private:
+  void forgetCursor() const { cursorValid_ = false; }
+
+  Children children_;
+  std::vector<Value> values_;
+  std::unordered_map<std::string, size_t> valueIndex_;  // folded name to its place in values_
+  mutable bool cursorValid_ = false;
+  mutable size_t cursorIndex_ = 0;
+  mutable Children::const_iterator cursor_;
 };
 
 struct Tree {
@@ -64,7 +95,8 @@ struct Tree {
   Key* find(int root, const std::vector<std::string>& path);
 };
 
-// One step of a .reg text.
+// One step of a .reg text. A step that sets or deletes a value belongs to the key of the step
+// before it that names a key, whose path it does not repeat (its `path` is empty).
 struct RegOp {
   enum Kind { kKey, kDeleteKey, kSetValue, kDeleteValue } kind = kKey;
   int root = kLocalMachine;
@@ -75,7 +107,8 @@ struct RegOp {
 
 // Reads .reg text into steps. On failure returns false and "line N: what is wrong".
 bool parseRegText(const std::string& text, std::vector<RegOp>& ops, std::string& error);
-void applyOps(const std::vector<RegOp>& ops, Tree& tree);
+// Applies the steps to the tree; steps handed over with std::move give their values to it.
+void applyOps(std::vector<RegOp> ops, Tree& tree);
 
 // The whole registry as .reg text.
 std::string formatTree(const Tree& tree);

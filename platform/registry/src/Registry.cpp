@@ -176,6 +176,9 @@ class Store;
 struct Batch {
   std::unique_ptr<Store> store;
   bool changed = false;
+  // A batch whose lock could not be made only reads: its changes fail with this error, and why.
+  LONG changeError = ERROR_SUCCESS;
+  std::string changeProblem;
 };
 std::unique_ptr<Batch> gBatch;
 
@@ -189,10 +192,19 @@ class Store {
 
   // Reads the file; with `forWrite` first takes the lock that saving needs.
   LONG open(bool forWrite) {
-    if (batch_ != nullptr) return ERROR_SUCCESS;  // read, under the lock, when the batch began
+    if (batch_ != nullptr) {
+      // Read, under the lock, when the batch began.
+      if (!forWrite || batch_->changeError == ERROR_SUCCESS) return ERROR_SUCCESS;
+      gLastFileError = batch_->changeProblem;
+      return batch_->changeError;
+    }
+    lockDenied_ = false;
     if (forWrite) {
       if (!makeParentDirs(path_)) return fileFailure("cannot create the folder of", errno);
-      if (const int err = lock_.lock(path_)) return lockFailure(err);
+      if (const int err = lock_.lock(path_)) {
+        lockDenied_ = err == EACCES || err == EPERM || err == EROFS;
+        return lockFailure(err);
+      }
     }
     std::string text;
     const int err = win32::readWholeFile(path_, kMaxFileSize, text);
@@ -204,10 +216,14 @@ class Store {
                        "; the file is left as it is and changes are refused until it is mended";
       return ERROR_BADDB;
     }
-    applyOps(ops, tree);
+    applyOps(std::move(ops), tree);
     gLastFileError.clear();
     return ERROR_SUCCESS;
   }
+
+  // Whether the last open for a change failed because this user may not make the lock (its
+  // folder is read-only to them).
+  bool lockDenied() const { return lockDenied_; }
 
   LONG save() {
     if (batch_ != nullptr) {
@@ -238,6 +254,7 @@ class Store {
   std::string path_;
   Batch* batch_;
   win32::FileLock lock_;
+  bool lockDenied_ = false;
   Tree own_;
 
  public:
@@ -420,7 +437,7 @@ LONG importFile(const std::string& regFile) {
   }
   Store store;
   if (LONG rc = store.open(true)) return rc;
-  applyOps(ops, store.tree);
+  applyOps(std::move(ops), store.tree);
   return store.save();
 }
 
@@ -430,7 +447,15 @@ LONG beginBatch() {
   if (gBatch) return ERROR_BUSY;
   auto batch = std::make_unique<Batch>();
   batch->store = std::make_unique<Store>(false);
-  if (LONG rc = batch->store->open(true)) return rc;
+  LONG rc = batch->store->open(true);
+  if (rc != ERROR_SUCCESS && batch->store->lockDenied()) {
+    // A registry that this user may only read is read once all the same; the batch's changes
+    // fail as they would one by one.
+    batch->changeError = rc;
+    batch->changeProblem = gLastFileError;
+    rc = batch->store->open(false);
+  }
+  if (rc != ERROR_SUCCESS) return rc;
   gBatch = std::move(batch);
   return ERROR_SUCCESS;
 }
@@ -545,7 +570,7 @@ LONG RegSetValueEx(HKEY key, LPCSTR valueName, DWORD, DWORD type, const BYTE* da
   Store store;
   Key* k;
   if (LONG rc = openKey(store, true, ref, k)) return rc;
-  k->setValue(value);
+  k->setValue(std::move(value));
   return store.save();
 }
 
@@ -564,10 +589,9 @@ LONG RegEnumKeyEx(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, 
   Store store;
   Key* k;
   if (LONG rc = keyToEnumerate(key, KEY_ENUMERATE_SUB_KEYS, nameSize, store, k)) return rc;
-  if (index >= k->children.size()) return ERROR_NO_MORE_ITEMS;
-  auto it = k->children.begin();
-  std::advance(it, index);
-  if (LONG rc = copyString(it->second->name, name, nameSize)) return rc;
+  const Key* child = k->childAt(index);
+  if (child == nullptr) return ERROR_NO_MORE_ITEMS;
+  if (LONG rc = copyString(child->name, name, nameSize)) return rc;
   if (keyClass != nullptr && classSize != nullptr && *classSize > 0) keyClass[0] = '\0';
   if (classSize != nullptr) *classSize = 0;
   if (lastWrite != nullptr) *lastWrite = FILETIME{0, 0};
@@ -580,8 +604,8 @@ LONG RegEnumValue(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD, 
   Store store;
   Key* k;
   if (LONG rc = keyToEnumerate(key, KEY_QUERY_VALUE, nameSize, store, k)) return rc;
-  if (index >= k->values.size()) return ERROR_NO_MORE_ITEMS;
-  const Value& v = k->values[index];
+  if (index >= k->values().size()) return ERROR_NO_MORE_ITEMS;
+  const Value& v = k->values()[index];
   const LONG nameRc = copyString(v.name, name, nameSize);
   if (nameRc != ERROR_SUCCESS) {
     if (type != nullptr) *type = v.type;
@@ -621,7 +645,7 @@ LONG RegDeleteKey(HKEY key, LPCSTR subKey) {
   if (LONG rc = store.open(true)) return rc;
   Key* target = store.tree.find(sub.base.root, sub.path);
   if (target == nullptr) return ERROR_FILE_NOT_FOUND;
-  if (!target->children.empty()) return ERROR_ACCESS_DENIED;
+  if (!target->children().empty()) return ERROR_ACCESS_DENIED;
   removeKey(store.tree, sub);
   return store.save();
 }

@@ -280,6 +280,55 @@ TEST_F(RegistryFile, ABatchWritesOnceAtItsEndAndAnotherProcessWaitsForIt) {
   for (const char* name : {"before_0", "batch_0", "batch_49", "other"}) EXPECT_EQ(getString(key.get(), name), name);
 }
 
+// A registry that this user may read and not change (a shared installation, read-only to them):
+// a batch reads it once all the same, and no change of the batch reaches the file.
+TEST_F(RegistryFile, ABatchOverARegistryThatCannotBeChangedReadsItOnceAndChangesNothing) {
+  const std::string folder = path("shared");
+  const std::string shared = folder + "/registry.reg";
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  writeText(shared, "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Shared]\n\"a\"=\"1\"\n\n");
+  const std::string later = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\Later]\n\n";
+  ASSERT_EQ(chmod(shared.c_str(), 0444), 0);
+  ASSERT_EQ(chmod(scratch().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  setenv("KAVRIN_REGISTRY", shared.c_str(), 1);
+  int begun[2], changed[2];
+  ASSERT_EQ(pipe(begun), 0);
+  ASSERT_EQ(pipe(changed), 0);
+  // In a process of its own, as a user whom the modes bind (root is not bound by them).
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+    if (registry::beginBatch() != ERROR_SUCCESS) _exit(1);
+    char go = 0;
+    if (write(begun[1], "b", 1) != 1 || read(changed[0], &go, 1) != 1) _exit(11);
+    // The file was replaced meanwhile: the batch goes on with its reading.
+    KeyHolder key;
+    if (open(HKEY_CURRENT_USER, "Shared", key, KEY_READ | KEY_SET_VALUE) != ERROR_SUCCESS) _exit(2);
+    if (getString(key.get(), "a") != "1") _exit(3);
+    const bool refused = setString(key.get(), "b", "2") != ERROR_SUCCESS;
+    key.reset();
+    _exit(registry::endBatch() != ERROR_SUCCESS || refused ? 0 : 4);
+  }
+  close(begun[1]);
+  close(changed[0]);
+  char step = 0;
+  // Once the batch has begun (a child that ended before leaves nothing to read).
+  if (read(begun[0], &step, 1) == 1) {
+    writeText(shared, later);
+    EXPECT_EQ(write(changed[1], "c", 1), 1);
+  }
+  close(begun[0]);
+  close(changed[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(folder.c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no batch, 2 and 3: the file read again, 4: the change accepted";
+  EXPECT_EQ(readText(shared), later) << "no change of the batch reached the file";
+}
+
 TEST_F(RegistryFile, ThreadsOfOneProcessLoseNothing) {
   std::vector<std::thread> threads;
   bool ok[4] = {};

@@ -72,6 +72,28 @@ TEST_F(Keys, SubkeysEnumerateSortedWithoutCase) {
   EXPECT_EQ(RegEnumKeyEx(base.get(), 2, name, &size, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS);
   EXPECT_STREQ(name, "Alpha");
   EXPECT_EQ(size, 5u);
+
+  // In a batch, where the calls share one reading, an enumeration goes on over keys made and
+  // deleted meanwhile as over the keys there are at each step; backwards too.
+  ASSERT_EQ(registry::beginBatch(), ERROR_SUCCESS);
+  const auto nameAt = [&base](DWORD index) {
+    char text[256];
+    DWORD textSize = sizeof text;
+    const LONG rc = RegEnumKeyEx(base.get(), index, text, &textSize, nullptr, nullptr, nullptr, nullptr);
+    return rc == ERROR_SUCCESS ? std::string(text) : "error " + std::to_string(rc);
+  };
+  EXPECT_EQ(nameAt(3), "ALPHA2");
+  {
+    KeyHolder k;
+    ASSERT_EQ(create(base.get(), "0", k), ERROR_SUCCESS);
+  }
+  EXPECT_EQ(nameAt(4), "ALPHA2");
+  EXPECT_EQ(RegDeleteKey(base.get(), "beta"), ERROR_SUCCESS);
+  EXPECT_EQ(nameAt(5), "Delta");
+  EXPECT_EQ(nameAt(1), "1.8");
+  EXPECT_EQ(nameAt(7), "error " + std::to_string(ERROR_NO_MORE_ITEMS));
+  EXPECT_EQ(subkeys(base.get()), (std::vector<std::string>{"0", "1.8", "_x", "Alpha", "ALPHA2", "Delta", "gamma"}));
+  ASSERT_EQ(registry::endBatch(), ERROR_SUCCESS);
 }
 
 TEST_F(Keys, DeleteKeyRefusesAKeyWithSubkeys) {

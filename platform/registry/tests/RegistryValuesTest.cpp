@@ -149,4 +149,18 @@ TEST_F(Values, EnumerationKeepsOrderAndReportsSizes) {
   nameSize = 3;
   EXPECT_EQ(RegEnumValue(key.get(), 1, name, &nameSize, nullptr, nullptr, nullptr, nullptr), ERROR_MORE_DATA);
   EXPECT_EQ(RegEnumValue(key.get(), 3, name, &nameSize, nullptr, nullptr, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+
+  // In a batch the calls share one reading: a value taken out of the middle leaves the others in
+  // their order and found by any case, and one set again goes to the end.
+  ASSERT_EQ(registry::beginBatch(), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteValue(key.get(), "ZETA"), ERROR_SUCCESS);
+  EXPECT_EQ(getString(key.get(), "alpha"), "22");
+  EXPECT_EQ(getString(key.get(), nullptr), "default");
+  ASSERT_EQ(setString(key.get(), "Zeta", "3"), ERROR_SUCCESS);
+  ASSERT_EQ(setString(key.get(), "ALPHA", "4"), ERROR_SUCCESS);
+  EXPECT_EQ(valueNames(key.get()), (std::vector<std::string>{"Alpha", "", "Zeta"}));
+  EXPECT_EQ(getString(key.get(), "zeta"), "3");
+  EXPECT_EQ(getString(key.get(), "alpha"), "4");
+  ASSERT_EQ(registry::endBatch(), ERROR_SUCCESS);
+  EXPECT_EQ(valueNames(key.get()), (std::vector<std::string>{"Alpha", "", "Zeta"})) << "as the batch left them";
 }

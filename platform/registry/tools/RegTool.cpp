@@ -234,11 +234,11 @@ void queryKey(const Key& key, const std::string& path, const Options& o, int& ma
     }
   } else {
     std::cout << "\n" << path << "\n";
-    for (const Value& v : key.values) printValue(v);
-    matches += static_cast<int>(key.values.size()) + 1;
+    for (const Value& v : key.values()) printValue(v);
+    matches += static_cast<int>(key.values().size()) + 1;
   }
   if (o.recursive) {
-    for (const auto& c : key.children) queryKey(*c.second, path + "\\" + c.second->name, o, matches);
+    for (const auto& c : key.children()) queryKey(*c.second, path + "\\" + c.second->name, o, matches);
   }
 }
 
@@ -270,8 +270,8 @@ int query(const std::vector<std::string>& args) {
     std::cout << "\n";
   } else {
     std::cout << "\n";
-    if (!found->children.empty()) {
-      for (const auto& c : found->children) std::cout << path << "\\" << c.second->name << "\n";
+    if (!found->children().empty()) {
+      for (const auto& c : found->children()) std::cout << path << "\\" << c.second->name << "\n";
     }
   }
   return 0;
