@@ -13,7 +13,7 @@
 // time of one call ("raw_ns", "cpp_ns") and "ratio", C++ time over raw time. The *_Threads
 // benchmarks do the same on four threads at once, all calling the one C++ object (and the one
 // anchor object): calls on several threads share no lock.
-#include "TestPaths.h"
+#include "VmBenchmarkMain.h"
 #include "defproxies.h"
 
 #include <benchmark/benchmark.h>
@@ -25,7 +25,6 @@
 
 using CPP_Java_Bridge::java::lang::LongJNIProxy;
 using CPP_Java_Bridge::java::util::function::FunctionJNIImpl;
-using jni_helpers::CSmartString;
 using jni_helpers::JNIEnvHelper;
 
 namespace {
@@ -148,16 +147,11 @@ BENCHMARK(BM_Increment_CppOverRaw)->Name("BM_Increment_Threads")->Threads(4)->Us
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The C++ objects live until the process ends: Java may still hold them when the VM goes.
-  static Identity* identity = nullptr;
-  static Increment* increment = nullptr;
-  try {
-    jni_helpers::JVM::initClassPath(CALL_BENCH_CLASSES);
-    jni_helpers::JVM::load(CSmartString(kavrin_test::kLibJvm));
+  return kavrin_test::runVmBenchmarks(argc, argv, CALL_BENCH_CLASSES, [] {
     jclass loops = JNIEnvHelper::FindClass("callbench/Loops");
     if (loops == nullptr) {
       std::fprintf(stderr, "callbench/Loops not found in %s\n", CALL_BENCH_CLASSES);
-      return 1;
+      return false;
     }
     gLoops = static_cast<jclass>(JNIEnvHelper::NewGlobalRef(loops));
     JNIEnvHelper::DeleteLocalRef(loops);
@@ -167,9 +161,10 @@ int main(int argc, char** argv) {
     gLongValue = JNIEnvHelper::GetMethodID(gLong, "longValue", "()J");
     gValueOf = JNIEnvHelper::GetStaticMethodID(gLong, "valueOf", "(J)Ljava/lang/Long;");
 
+    // The C++ objects live until the process ends: Java may still hold them when the VM goes.
+    const Identity* identity = new Identity;
+    const Increment* increment = new Increment;
     const char* loopSignature = "(Ljava/util/function/Function;Ljava/lang/Object;I)Ljava/lang/Object;";
-    identity = new Identity;
-    increment = new Increment;
     jobject argument = JNIEnvHelper::NewGlobalRef(LongJNIProxy::valueOf(41));
     gIdentity = {JNIEnvHelper::GetStaticMethodID(gLoops, "rawIdentity", loopSignature),
                  rawFunction("callbench/Loops$RawIdentity", reinterpret_cast<void*>(&rawIdentity)),
@@ -179,14 +174,8 @@ int main(int argc, char** argv) {
                   JNIEnvHelper::GetStaticMethodID(gLoops, "cppIncrement", loopSignature), *increment, argument};
     if (gIdentity.rawFunction == nullptr || gIncrement.rawFunction == nullptr) {
       std::fprintf(stderr, "the anchor classes are not found in %s\n", CALL_BENCH_CLASSES);
-      return 1;
+      return false;
     }
-  } catch (const jni_helpers::BaseException& e) {
-    std::fprintf(stderr, "cannot start the VM: %s\n", static_cast<const char*>(e.getMessage()));
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+    return true;
+  });
 }
