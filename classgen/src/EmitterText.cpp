@@ -328,7 +328,7 @@ void writeThunkReturn(std::ostream& source, const std::string& descriptor, const
            << ", \"java/lang/ClassCastException\");\n";
     source << indentation(3) << "return 0;\n";
     source << indentation(2) << "}\n";
-    source << indentation(2) << "return " << kHelper << "NewLocalRef(result);\n";
+    source << indentation(2) << "return receiver.result(result);\n";
   } else if (how == Conversion::kBoxed) {
     // As a bridge method boxes it: the wrapper class's valueOf.
     const JavaType& primitive = *javaPrimitive(ClassBuilderBase::resultOf(method.descriptor)[0]);
@@ -343,9 +343,8 @@ void writeThunkReturn(std::ostream& source, const std::string& descriptor, const
     source << indentation(2) << kHelper << "DeleteLocalRef(box);\n";
     source << indentation(2) << "return boxed;\n";
   } else if (returnsReference(method.descriptor) && cppResult != jniMethodType(method.descriptor)) {
-    // A wrapper of a global reference: Java gets a local one of its own.
-    source << "return " << (result == "jobject" ? "" : "(" + result + ")") << kHelper << "NewLocalRef(" << call
-           << ");\n";
+    // A wrapper: Java gets a local reference that lives until it has taken the result.
+    source << "return " << (result == "jobject" ? "" : "(" + result + ")") << "receiver.result(" << call << ");\n";
   } else {
     // The same primitive type, or a JNI reference type that is the result's or converts to it.
     source << "return " << call << ";\n";
@@ -360,7 +359,7 @@ void writeThunkStart(std::ostream& source) {
 }
 
 void writeReceiver(std::ostream& source) {
-  source << indentation(2) << "::jni_helpers::JNIInterface::Receiver receiver(peer);\n";
+  source << indentation(2) << "::jni_helpers::JNIInterface::Receiver receiver(peer, KAVRIN_NATIVE_FRAME());\n";
 }
 
 void writeGonePeerCheck(std::ostream& source, const std::string& descriptor) {
@@ -375,7 +374,11 @@ void writeGonePeerCheck(std::ostream& source, const std::string& descriptor) {
 }
 
 std::string receiverCall(const ClassNames& names, const std::string& cppName, const std::string& descriptor) {
-  return "((" + names.qualifiedClass() + "*)receiver.get())->" + cppName + "(" + genNativeCallArgs(descriptor, 1) + ")";
+  // Java has made sure of an object argument's class.
+  const std::string arguments = genNativeCallArgs(descriptor, 1, [](const std::string& type, const std::string& name) {
+    return "receiver.argument<" + type + ">(" + name + ")";
+  });
+  return "((" + names.qualifiedClass() + "*)receiver.get())->" + cppName + "(" + arguments + ")";
 }
 
 void writeThunkEnd(std::ostream& source, const std::string& descriptor) {

@@ -144,9 +144,9 @@ class CppMethods {
 
 // Inside a native thunk's try block: the return of `call`, the call of `method` whose C++ result
 // type is `cppResult`, from the thunk of the Java descriptor `descriptor`: a primitive boxed
-// into its wrapper for a reference result, an object or array as a new local reference (JObject_t
-// and the helper types; tested against a class the C++ result does not fit) or as it is (JNI
-// types).
+// into its wrapper for a reference result, an object or array as the receiver's result for Java
+// (JObject_t and the helper types; tested against a class the C++ result does not fit) or as it
+// is (JNI types).
 void writeThunkReturn(std::ostream& source, const std::string& descriptor, const CppMethod& method,
                       const std::string& cppResult, const std::string& call);
 
@@ -161,7 +161,7 @@ void writeReceiver(std::ostream& source);
 // the default result.
 void writeGonePeerCheck(std::ostream& source, const std::string& descriptor);
 // Inside a thunk: the call of the C++ method `cppName` on the receiver, with the thunk's arguments
-// after the peer.
+// after the peer (objects as the receiver's arguments).
 std::string receiverCall(const ClassNames& names, const std::string& cppName, const std::string& descriptor);
 // A native thunk's last lines: any exception becomes a pending Java exception (a Java exception
 // carried by a JVMException is thrown again itself), then the default result of the descriptor

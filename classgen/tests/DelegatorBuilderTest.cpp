@@ -538,7 +538,7 @@ TEST_F(DelegatorFiles, ForwardingMethodsCallTheDelegate) {
             std::string::npos);
 }
 
-TEST_F(DelegatorFiles, ThunksCallTheCppObjectAndReturnNewLocalReferences) {
+TEST_F(DelegatorFiles, ThunksCallTheCppObjectAndReturnLocalReferences) {
   ASSERT_TRUE(write("fixtures.delegate.DelegateTarget"));
   const std::string cast = "((CPP_Java_Bridge::fixtures::delegate::DelegateTargetJNIDelegator*)receiver.get())->";
   const std::string prefix =
@@ -547,13 +547,11 @@ TEST_F(DelegatorFiles, ThunksCallTheCppObjectAndReturnNewLocalReferences) {
   EXPECT_NE(counts.find("(\n    JNIEnv* env, \n    jobject self, \n    jlong peer, \n    jint p1\n)\n{\n"),
             std::string::npos)
       << counts;
-  EXPECT_NE(
-      counts.find("        return (jintArray)::jni_helpers::JNIEnvHelper::NewLocalRef(" + cast + "counts(p1));\n"),
-      std::string::npos)
+  EXPECT_NE(counts.find("        return (jintArray)receiver.result(" + cast + "counts(p1));\n"), std::string::npos)
       << counts;
   // While the Java object has no C++ object, the delegated class's method runs.
   EXPECT_NE(counts.find(
-                "        ::jni_helpers::JNIInterface::Receiver receiver(peer);\n"
+                "        ::jni_helpers::JNIInterface::Receiver receiver(peer, KAVRIN_NATIVE_FRAME());\n"
                 "        if(!receiver){\n"
                 "            jclass base = superClassOf(self);\n"
                 "            jmethodID mthID = ::jni_helpers::JNIEnvHelper::GetMethodID(base, \"counts\", \"(I)[I\");\n"
@@ -582,12 +580,13 @@ TEST_F(DelegatorFiles, ThunksCallTheCppObjectAndReturnNewLocalReferences) {
             std::string::npos)
       << counts;
   const std::string greet = definition("jobject JNICALL " + prefix + "greet");
-  EXPECT_NE(greet.find("return ::jni_helpers::JNIEnvHelper::NewLocalRef(" + cast +
-                       "greet(::jni_helpers::JStringHelper(JObject_t(p1))));"),
-            std::string::npos)
+  // Object arguments are held through the call's local references.
+  EXPECT_NE(
+      greet.find("return receiver.result(" + cast + "greet(receiver.argument<::jni_helpers::JStringHelper>(p1)));"),
+      std::string::npos)
       << greet;
   const std::string remember = definition("void JNICALL " + prefix + "remember");
-  EXPECT_NE(remember.find("        " + cast + "remember(::jni_helpers::JStringHelper(JObject_t(p1)));\n"),
+  EXPECT_NE(remember.find("        " + cast + "remember(receiver.argument<::jni_helpers::JStringHelper>(p1));\n"),
             std::string::npos)
       << remember;
   EXPECT_NE(remember.find("            ::jni_helpers::JNIEnvHelper::CallNonvirtualVoidMethod(self, base, mthID, p1);\n"
@@ -623,7 +622,8 @@ TEST_F(DelegatorFiles, ASubstitutedNameRenamesTheCppMemberOnly) {
   EXPECT_NE(welcome.find("GetMethodID(objClass, \"greet\", \"(Ljava/lang/String;)Ljava/lang/String;\");"),
             std::string::npos)
       << welcome;
-  EXPECT_NE(source.find("*)receiver.get())->welcome(::jni_helpers::JStringHelper(JObject_t(p1)))"), std::string::npos);
+  EXPECT_NE(source.find("*)receiver.get())->welcome(receiver.argument<::jni_helpers::JStringHelper>(p1))"),
+            std::string::npos);
   EXPECT_NE(source.find("GetMethodID(base, \"greet\", "), std::string::npos);
   EXPECT_NE(source.find("{(char*)\"native0greet\", "), std::string::npos);
 }

@@ -19,7 +19,7 @@
 // The benchmarks run in the order written: those named *_Loader set the runtime's class loader up
 // and come last.
 #include "defproxies.h"
-#include "TestPaths.h"
+#include "VmBenchmarkMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,7 +29,6 @@
 #include <vector>
 
 using CPP_Java_Bridge::proxytext::CallsJNIProxy;
-using jni_helpers::CSmartString;
 using jni_helpers::JNIEnvHelper;
 
 namespace {
@@ -198,14 +197,12 @@ LOADER_KIND(Wrap, rawWrap(), proxyWrap())
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    jni_helpers::JVM::initClassPath(kavrin_test::kFixtureClasses);
-    jni_helpers::JVM::load(CSmartString(kavrin_test::kLibJvm));
+  return kavrin_test::runVmBenchmarks(argc, argv, kavrin_test::kFixtureClasses, [] {
     gEnv = JNIEnvHelper::getEnv();
     jclass local = JNIEnvHelper::FindClass("proxytext/Calls");
     if (local == nullptr) {
       std::fprintf(stderr, "proxytext/Calls not found in %s\n", kavrin_test::kFixtureClasses);
-      return 1;
+      return false;
     }
     gCalls = static_cast<jclass>(JNIEnvHelper::NewGlobalRef(local));
     JNIEnvHelper::DeleteLocalRef(local);
@@ -216,12 +213,6 @@ int main(int argc, char** argv) {
     static CallsJNIProxy proxy;
     gProxy = &proxy;
     gObject = proxy;
-  } catch (const jni_helpers::BaseException& e) {
-    std::fprintf(stderr, "cannot start the VM: %s\n", static_cast<const char*>(e.getMessage()));
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+    return true;
+  });
 }

@@ -114,8 +114,11 @@ std::string methodCallType(const std::string& methodDescriptor);
 std::string defaultReturnStatement(const std::string& methodDescriptor);
 
 // The argument list with which generated native code calls a proxy method, from parameter
-// first on: "p1, CPP_Java_Bridge::a::B(JObject_t(p2))".
+// first on: "p1, CPP_Java_Bridge::a::B(JObject_t(p2))". With `object`, each object argument is
+// the text it makes of the parameter's C++ type and name ("CPP_Java_Bridge::a::B", "p2").
 std::string genNativeCallArgs(const std::string& methodDescriptor, int first);
+std::string genNativeCallArgs(const std::string& methodDescriptor, int first,
+                              std::string (*object)(const std::string& type, const std::string& name));
 
 // indent "try{" and a line end.
 void genTry(const std::string& indent, std::ostream& out);

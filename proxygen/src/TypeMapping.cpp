@@ -441,6 +441,13 @@ std::string defaultReturnStatement(const std::string& methodDescriptor) {
 }
 
 std::string genNativeCallArgs(const std::string& methodDescriptor, int first) {
+  return genNativeCallArgs(methodDescriptor, first, [](const std::string& type, const std::string& name) {
+    return type + "(JObject_t(" + name + "))";
+  });
+}
+
+std::string genNativeCallArgs(const std::string& methodDescriptor, int first,
+                              std::string (*object)(const std::string& type, const std::string& name)) {
   const std::vector<std::string> types = methodHelperParams(methodDescriptor);
   const std::vector<char> flags = objectParamFlags(methodDescriptor);
   const std::size_t count = std::min(types.size(), flags.size());
@@ -450,7 +457,7 @@ std::string genNativeCallArgs(const std::string& methodDescriptor, int first) {
     if (any) out += ", ";
     any = true;
     if (flags[i])
-      out += types[i] + "(JObject_t(p" + std::to_string(i) + "))";
+      out += object(types[i], "p" + std::to_string(i));
     else
       out += "p" + std::to_string(i);
   }

@@ -3,7 +3,7 @@
 // exception check that correct raw code makes after each call); Java text read as UTF-8 through
 // the runtime and by raw JNI; an int[] held by the runtime's helper and by raw JNI.
 #include "JNIHelpers.h"
-#include "TestPaths.h"
+#include "VmBenchmarkMain.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,9 +11,6 @@
 #include <cstdio>
 #include <string>
 #include <vector>
-
-using jni_helpers::CSmartString;
-using jni_helpers::JVM;
 
 namespace {
 
@@ -184,14 +181,12 @@ jstring javaString(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  try {
-    JVM::initClassPath(RUNTIME_TEST_CLASSES);
-    JVM::load(CSmartString(kavrin_test::kLibJvm));
+  return kavrin_test::runVmBenchmarks(argc, argv, RUNTIME_TEST_CLASSES, [] {
     gEnv = JNIEnvHelper::getEnv();
     jclass local = JNIEnvHelper::FindClass("runtimetest/Echo");
     if (local == nullptr) {
       std::fprintf(stderr, "runtimetest/Echo not found in %s\n", RUNTIME_TEST_CLASSES);
-      return 1;
+      return false;
     }
     gEcho = static_cast<jclass>(JNIEnvHelper::NewGlobalRef(local));
     JNIEnvHelper::DeleteLocalRef(local);
@@ -209,12 +204,6 @@ int main(int argc, char** argv) {
     gInts = JNIEnvHelper::NewGlobalRef(jni_helpers::JIntArray(ints, 3));
     gText40 = javaString(text40);
     gText1M = javaString(text1M);
-  } catch (const jni_helpers::BaseException& e) {
-    std::fprintf(stderr, "cannot start the VM: %s\n", static_cast<const char*>(e.getMessage()));
-    return 1;
-  }
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+    return true;
+  });
 }

@@ -85,9 +85,15 @@ T* keepFirst(std::atomic<T*>& slot, T* made, Discard discard) {
 // A Java object held through one JNI global reference. Copies share the reference (the share
 // count changes atomically, no JNI call); the last copy to go deletes it, attaching its thread
 // to the VM for that moment when the thread has no environment. Base of every generated proxy.
+//
+// An object argument of a method that Java calls (of an implementation or a delegator) is held
+// through the call's own local reference instead, which costs no JNI call: its copies that end
+// before the call returns (those on the stack of the call) share it, and any other copy (a
+// member, a container, a value captured for another thread) takes a global reference of its own.
+// Such an object belongs to the calling thread: another thread uses a copy made for it.
 class KAVRIN_API JObject_t {
  public:
-  JObject_t();
+  JObject_t() : m_pHolder{} {}
   // Holds a new global reference to `obj` (null gives an empty object). The caller keeps its
   // own reference. Throws jni_helpers::JVMException when the reference cannot be made.
   JObject_t(const jobject obj);
@@ -96,7 +102,8 @@ class KAVRIN_API JObject_t {
 
   JObject_t& operator=(const JObject_t& other);
 
-  // The held global reference (null when empty). It belongs to this object: do not delete it.
+  // The held reference (null when empty): the global reference, or the local reference of the
+  // call whose argument this is. It belongs to this object or the call: do not delete it.
   operator jobject() const;
 
   virtual bool isNullObject() const;
@@ -114,6 +121,7 @@ class KAVRIN_API JObject_t {
   void Assign(const jobject obj);
 
  private:
+  friend class jni_helpers::GlobalRefHolder;
   void release();
 
   jni_helpers::GlobalRefHolder* m_pHolder;

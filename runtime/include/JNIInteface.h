@@ -26,6 +26,18 @@
 // From then on the Java object's calls go to the next object that shares it (or fail as when
 // none does), and the calls that other threads were making into this one have returned.
 //
+// Finding the C++ object of a call takes no lock: calls from any number of Java threads run side
+// by side, and an object argument is held through the call's own local reference (see
+// JObject_t and Receiver).
+//
+// A delegator (init with a delegate) forwards to its delegate, a Java object of the delegated
+// class: the generated C++ methods call the delegate's. Made with an empty delegate, it makes
+// nothing: it stays a null object, Java gets null where it is passed, and no C++ method of it
+// runs. A delegator therefore cannot stand for an abstract class that has no Java object to
+// delegate to: implement the interface the class stands for instead (whose methods all reach C++),
+// or delegate to an object of a concrete Java subclass, whose own code then calls its own methods
+// rather than the C++ overrides.
+//
 // JObject_t is a virtual base: a generated class derives from JNIInterface and from the class that
 // stands for its Java type, both of which hold the Java object in that one JObject_t.
 //
@@ -36,6 +48,15 @@
 #define KAVRIN_JNIINTEFACE_H
 
 #include "JNIHelpers.h"
+
+// The address of the frame of the function it is written in, above everything that function and
+// those it calls keep on the stack: what a generated native method gives its Receiver.
+#if defined(_MSC_VER)
+#include <intrin.h>
+#define KAVRIN_NATIVE_FRAME() _AddressOfReturnAddress()
+#else
+#define KAVRIN_NATIVE_FRAME() __builtin_frame_address(0)
+#endif
 
 namespace jni_helpers {
 
@@ -60,24 +81,37 @@ class KAVRIN_API JNIInterface : public virtual JObject_t {
   // The C++ object that receives the calls of the Java object whose "peer" field holds `peer`,
   // held for one call from Java: made on the stack of a generated native method, it keeps the
   // object from being handed over while the call runs. Empty (`!` gives true) when no C++ object
-  // shares the Java object (also for 0, a Java object not set up yet).
+  // shares the Java object (also for 0, a Java object not set up yet). Finding the object takes
+  // no lock: calls on any number of threads at once do not wait for each other. `frame` is the
+  // native method's frame address (KAVRIN_NATIVE_FRAME()); without it, arguments are held through
+  // global references.
   class KAVRIN_API Receiver {
    public:
-    explicit Receiver(jlong peer);
+    explicit Receiver(jlong peer, const void* frame = 0);
     ~Receiver();
     JNIInterface* get() const { return m_pObject; }
     bool operator!() const { return m_pObject == 0; }
+    // An object argument of the call as the C++ type `Type` that stands for the parameter's Java
+    // type (or JObject_t), `local` as the native method received it: held through that local
+    // reference (see JObject_t). Java has made sure of its class.
+    template <typename Type>
+    Type argument(jobject local) {
+      Type object;
+      hold(object, local);
+      return object;
+    }
+    // The object result of the call, as the native method returns it to Java: a local reference
+    // that lives until the call returns (null for an empty object).
+    jobject result(const JObject_t& object);
 
    private:
-    friend class JNIInterface;
     Receiver(const Receiver&);
     Receiver& operator=(const Receiver&);
-    // How many calls of the calling thread are inside `object`.
-    static long callsOnThisThread(const JNIInterface* object);
+    // Makes the empty `object` hold `local`.
+    void hold(JObject_t& object, jobject local);
 
     JNIInterface* m_pObject;
-    void* m_pLink;
-    Receiver* m_pOuter;  // the call of this thread that this one is made inside of
+    void* m_pLevel;  // the call's record on its thread, or null
   };
 
  protected:
@@ -88,7 +122,8 @@ class KAVRIN_API JNIInterface : public virtual JObject_t {
   void init(CSmartString className, const JNINativeMethod* methods, int methodCount, const signed char* classBytes,
             int byteCount);
   // Delegator: as above, forwarding to `delegate`; the Java object is made with the
-  // constructor `ctorSignature` and `ctorArgs` (null: the constructor without arguments).
+  // constructor `ctorSignature` and `ctorArgs` (null: the constructor without arguments). An
+  // empty `delegate` makes no Java object: the delegator stays a null object (see above).
   void init(JObject_t delegate, CSmartString className, const JNINativeMethod* methods, int methodCount,
             const signed char* classBytes, int byteCount, CSmartString ctorSignature, jvalue* ctorArgs);
   // The object a delegator forwards to.

@@ -2,15 +2,22 @@
 // forward to native methods. The class is found, or defined from the bytes the generated C++
 // class carries; its natives are registered once per VM. The Java object's "peer" field numbers a
 // link: the C++ objects that share the Java object, through which its calls reach one of them.
+// A call finds its object and marks itself inside it without a lock (each thread in a call stack
+// of its own); the thread that ends an object's calls waits for the marks to go.
 #include "RuntimeInternal.h"
 
 #include "JNIInteface.h"
 
-#include <condition_variable>
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace jni_helpers {
@@ -129,24 +136,145 @@ jclass takeClass(jclass clazz) noexcept {
   }
 }
 
+// --- Calls: the C++ objects that threads' calls from Java are inside of ------------------------
+
+// A call from Java publishes the C++ object it is inside of in its thread's call stack and then
+// reads again which object receives the Java object's calls; a thread that stops the calls into
+// an object makes another object (or none) the receiver and then reads every thread's call
+// stack. One of the two sees the other. With the kernel's expedited memory barrier the ending
+// thread orders every other thread's memory for it, and a call publishes its object with a plain
+// store; without it, both sides use sequentially consistent operations.
+#if defined(__SANITIZE_THREAD__)
+#define KAVRIN_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KAVRIN_THREAD_SANITIZER 1
+#endif
+#endif
+bool expeditedBarrierRegistered() {
+#if defined(KAVRIN_THREAD_SANITIZER)
+  return false;  // the sanitizer cannot see the kernel's barrier
+#else
+  const long commands = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+  return commands > 0 && (commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 &&
+         syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+#endif
+}
+const bool gExpedited = expeditedBarrierRegistered();
+
+// Every call stack made, newest first; entries are never removed.
+std::atomic<detail::CallStack*> gCallStacks{nullptr};
+
+// The calling thread's call stack, once it made a call from Java.
+__thread detail::CallStack* tCalls __attribute__((tls_model("initial-exec"))) = nullptr;
+
+// The level of `calls` at `depth`, made when `make` is set and it does not exist yet (throws
+// std::bad_alloc); null when it does not exist.
+detail::CallLevel* deepLevelAt(detail::CallStack* calls, unsigned depth, bool make);
+inline detail::CallLevel* levelAt(detail::CallStack* calls, unsigned depth, bool make) {
+  return depth < detail::CallStack::kLevels ? &calls->levels[depth] : deepLevelAt(calls, depth, make);
+}
+detail::CallLevel* deepLevelAt(detail::CallStack* calls, unsigned depth, bool make) {
+  depth -= detail::CallStack::kLevels;
+  std::atomic<detail::CallStack::Chunk*>* next = &calls->deeper;
+  for (;;) {
+    detail::CallStack::Chunk* chunk = next->load(std::memory_order_acquire);
+    if (chunk == nullptr) {
+      if (!make) return nullptr;
+      chunk = new detail::CallStack::Chunk;
+      for (detail::CallLevel& level : chunk->levels) level.stack = calls;
+      next->store(chunk, std::memory_order_release);
+    }
+    if (depth < detail::CallStack::Chunk::kLevels) return &chunk->levels[depth];
+    depth -= detail::CallStack::Chunk::kLevels;
+    next = &chunk->next;
+  }
+}
+
+// The calling thread's call stack: one that an ended thread gave back, or a new one. Throws
+// std::bad_alloc.
+detail::CallStack* claimCalls() {
+  detail::CallStack* calls = nullptr;
+  for (detail::CallStack* known = gCallStacks.load(std::memory_order_acquire); known != nullptr; known = known->next) {
+    bool taken = false;
+    if (!known->taken.load(std::memory_order_relaxed) &&
+        known->taken.compare_exchange_strong(taken, true, std::memory_order_acq_rel)) {
+      calls = known;
+      break;
+    }
+  }
+  if (calls == nullptr) {
+    calls = new detail::CallStack;
+    calls->taken.store(true, std::memory_order_relaxed);
+    for (detail::CallLevel& level : calls->levels) level.stack = calls;
+    // Sequentially consistent: a thread that ends an object's calls and finds no call stack but
+    // its own is seen by this one's first call (see waitForCalls).
+    calls->next = gCallStacks.load(std::memory_order_relaxed);
+    while (
+        !gCallStacks.compare_exchange_weak(calls->next, calls, std::memory_order_seq_cst, std::memory_order_relaxed)) {
+    }
+  }
+  calls->depth = 0;
+  // Given back when the thread ends; a thread without a record keeps it.
+  if (detail::ThreadRecord* record = detail::currentRecord()) record->calls = calls;
+  tCalls = calls;
+  return calls;
+}
+
+// Whether a call of a thread other than the calling one is inside `object`.
+bool otherCallsInside(const JNIInterface* object) {
+  const detail::CallStack* own = tCalls;
+  for (detail::CallStack* calls = gCallStacks.load(std::memory_order_seq_cst); calls != nullptr; calls = calls->next) {
+    if (calls == own) continue;
+    for (const detail::CallLevel& level : calls->levels) {
+      if (level.target.load(std::memory_order_seq_cst) == object) return true;
+    }
+    for (const detail::CallStack::Chunk* chunk = calls->deeper.load(std::memory_order_acquire); chunk != nullptr;
+         chunk = chunk->next.load(std::memory_order_acquire)) {
+      for (const detail::CallLevel& level : chunk->levels) {
+        if (level.target.load(std::memory_order_seq_cst) == object) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Waits until no thread but the calling one is inside a call of `object`, which no longer
+// receives calls. Never throws.
+void waitForCalls(const JNIInterface* object) noexcept {
+  // Where no other thread ever made a call, none is making one.
+  bool others = false;
+  for (detail::CallStack* calls = gCallStacks.load(std::memory_order_seq_cst); calls != nullptr && !others;
+       calls = calls->next)
+    others = calls != tCalls;
+  if (!others) return;
+  if (gExpedited) syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0);
+  for (unsigned round = 0; otherCallsInside(object); ++round) {
+    if (round < 64)
+      std::this_thread::yield();
+    else
+      std::this_thread::sleep_for(std::chrono::microseconds(round < 256 ? 50 : 1000));
+  }
+}
+
 // --- Links: the C++ objects that share a Java object --------------------------------------------
 
-// A C++ object that shares a Java object, and how many Java calls are inside it now.
+// A C++ object that shares a Java object.
 struct Sharer {
   const JNIInterface* object;
-  long calls;
   bool ending;
 };
 
 // The C++ objects that share one Java object, in the order in which they joined: the first one
 // that is not ending receives the Java object's calls. Links live in a table and are never freed,
 // so that a number a Java object kept is always safe to look up; a link whose last sharer has gone
-// starts a new generation, and the numbers of the old one find nothing.
+// starts a new generation, and the numbers of the old one find nothing. The lock guards the
+// sharers; calls read the receiver and the generation without it.
 struct Link {
   std::mutex lock;
-  std::condition_variable callsLeft;  // a call left an ending object
-  std::uint32_t index = 0;            // the place in the table
-  std::uint32_t generation = 1;
+  std::atomic<const JNIInterface*> receiver{nullptr};
+  std::uint32_t index = 0;  // the place in the table
+  std::atomic<std::uint32_t> generation{1};
   std::vector<Sharer> sharers;
 
   Sharer* find(const JNIInterface* object) {
@@ -155,10 +283,18 @@ struct Link {
     }
     return nullptr;
   }
+  // The first sharer that is not ending, or null. Called with the lock held.
+  const JNIInterface* firstLiving() const {
+    for (const Sharer& sharer : sharers) {
+      if (!sharer.ending) return sharer.object;
+    }
+    return nullptr;
+  }
   // The number a Java object holds for the link's present generation: the generation above the
   // place + 1, so that 0 is no link.
   jlong number() const {
-    return static_cast<jlong>((static_cast<std::uint64_t>(generation) << 32) | (static_cast<std::uint64_t>(index) + 1));
+    return static_cast<jlong>((static_cast<std::uint64_t>(generation.load()) << 32) |
+                              (static_cast<std::uint64_t>(index) + 1));
   }
 };
 
@@ -180,7 +316,7 @@ LinkTable& linkTable() {
   return *table;
 }
 
-Link* linkAt(std::uint32_t index) {
+inline Link* linkAt(std::uint32_t index) {
   if (index >= kChunks * kChunkSize) return nullptr;
   Link* chunk = gChunks[index >> kChunkBits].load(std::memory_order_acquire);
   return chunk != nullptr ? &chunk[index & (kChunkSize - 1)] : nullptr;
@@ -217,13 +353,14 @@ void freeAgain(Link* link) noexcept {
   }
 }
 
-// A link whose one sharer is `object`, for a new Java object.
+// A link whose one sharer, and receiver, is `object`, for a new Java object.
 Link* newLink(const JNIInterface* object) {
   Link* link = freeLink();
   {
     std::lock_guard<std::mutex> lock(link->lock);
     try {
-      link->sharers.push_back(Sharer{object, 0, false});
+      link->sharers.push_back(Sharer{object, false});
+      link->receiver.store(object, std::memory_order_release);
       return link;
     } catch (...) {
     }
@@ -240,38 +377,46 @@ void linkNewObject(const JNIInterface* owner, void*& slot, jobject object, jfiel
   JNIEnvHelper::SetLongField(object, peer, link->number());
 }
 
-// `object` shares the link's Java object from now on; false when it could not join.
+// `object` shares the link's Java object from now on (and receives its calls when no other
+// object does); false when it could not join.
 bool join(Link* link, const JNIInterface* object) noexcept {
   if (link == nullptr) return false;
   std::lock_guard<std::mutex> lock(link->lock);
   try {
-    link->sharers.push_back(Sharer{object, 0, false});
-    return true;
+    link->sharers.push_back(Sharer{object, false});
   } catch (...) {
     return false;
   }
+  if (link->receiver.load(std::memory_order_relaxed) == nullptr)
+    link->receiver.store(object, std::memory_order_release);
+  return true;
 }
 
 // `object` no longer shares the link's Java object: new calls go to the next sharer at once, and
-// the calls inside `object` are waited for, except the `own` ones of the calling thread. The last
-// sharer to go frees the link. Never throws.
-void leave(Link* link, const JNIInterface* object, long own) noexcept {
+// the calls that other threads are making into `object` are waited for (those of the calling
+// thread go on). The last sharer to go frees the link. Never throws.
+void leave(Link* link, const JNIInterface* object) noexcept {
   if (link == nullptr) return;
+  bool received = false;
   {
-    std::unique_lock<std::mutex> lock(link->lock);
+    std::lock_guard<std::mutex> lock(link->lock);
     Sharer* sharer = link->find(object);
     if (sharer == nullptr) return;
     sharer->ending = true;
-    link->callsLeft.wait(lock, [&] { return link->find(object)->calls <= own; });
+    // Only the receiver has calls inside it.
+    received = link->receiver.load(std::memory_order_relaxed) == object;
+    if (received) link->receiver.store(link->firstLiving(), std::memory_order_seq_cst);
+  }
+  if (received) waitForCalls(object);
+  {
+    std::lock_guard<std::mutex> lock(link->lock);
     link->sharers.erase(link->sharers.begin() + (link->find(object) - link->sharers.data()));
     if (!link->sharers.empty()) return;
-    if (++link->generation == 0) link->generation = 1;
+    std::uint32_t next = link->generation.load(std::memory_order_relaxed) + 1;
+    link->generation.store(next == 0 ? 1 : next, std::memory_order_seq_cst);
   }
   freeAgain(link);
 }
-
-// The calls of the calling thread that are inside C++ objects, innermost first.
-thread_local JNIInterface::Receiver* tInnermost __attribute__((tls_model("initial-exec"))) = nullptr;
 
 }  // namespace
 
@@ -286,46 +431,64 @@ void forgetDefinedClasses() noexcept {
   }
 }
 
+__thread CallLevel* tInnermostCall __attribute__((tls_model("initial-exec"))) = nullptr;
+
+void releaseCalls(CallStack* calls) noexcept {
+  if (tCalls == calls) {
+    tCalls = nullptr;
+    tInnermostCall = nullptr;
+  }
+  // A thread that ended inside a call leaves nobody waiting for it.
+  for (unsigned depth = 0; depth < calls->depth; ++depth) {
+    if (CallLevel* level = levelAt(calls, depth, false)) level->target.store(nullptr, std::memory_order_release);
+  }
+  calls->depth = 0;
+  calls->taken.store(false, std::memory_order_release);
+}
+
 }  // namespace detail
 
-JNIInterface::Receiver::Receiver(jlong peer) : m_pObject(nullptr), m_pLink(nullptr), m_pOuter(nullptr) {
+JNIInterface::Receiver::Receiver(jlong peer, const void* frame) : m_pObject(nullptr), m_pLevel(nullptr) {
   const std::uint64_t number = static_cast<std::uint64_t>(peer);
   const std::uint32_t place = static_cast<std::uint32_t>(number & 0xFFFFFFFFu);
   Link* link = place != 0 ? linkAt(place - 1) : nullptr;
   if (link == nullptr) return;
-  std::lock_guard<std::mutex> lock(link->lock);
-  if (link->generation != static_cast<std::uint32_t>(number >> 32)) return;
-  for (Sharer& sharer : link->sharers) {
-    if (!sharer.ending) {
-      ++sharer.calls;
-      m_pObject = const_cast<JNIInterface*>(sharer.object);
-      m_pLink = link;
-      m_pOuter = tInnermost;
-      tInnermost = this;
+  detail::CallStack* calls = tCalls != nullptr ? tCalls : claimCalls();
+  detail::CallLevel* level = levelAt(calls, calls->depth, true);
+  for (;;) {
+    const JNIInterface* object = link->receiver.load(std::memory_order_acquire);
+    if (object == nullptr) return;
+    if (gExpedited) {
+      level->target.store(object, std::memory_order_relaxed);
+      std::atomic_signal_fence(std::memory_order_seq_cst);
+    } else {
+      level->target.store(object, std::memory_order_seq_cst);
+    }
+    if (link->receiver.load(std::memory_order_seq_cst) == object) {
+      // A link that serves another Java object now is none of this one's.
+      if (link->generation.load(std::memory_order_acquire) != static_cast<std::uint32_t>(number >> 32)) {
+        level->target.store(nullptr, std::memory_order_relaxed);
+        return;
+      }
+      level->frameTop = reinterpret_cast<std::uintptr_t>(frame);
+      m_pObject = const_cast<JNIInterface*>(object);
+      m_pLevel = level;
+      ++calls->depth;
+      detail::tInnermostCall = level;
       return;
     }
+    level->target.store(nullptr, std::memory_order_relaxed);
   }
 }
 
 JNIInterface::Receiver::~Receiver() {
-  if (m_pLink == nullptr) return;
-  tInnermost = m_pOuter;
-  Link* link = static_cast<Link*>(m_pLink);
-  std::lock_guard<std::mutex> lock(link->lock);
-  // The object waits in leave() until its calls have left: it is still there.
-  Sharer* sharer = link->find(m_pObject);
-  if (sharer != nullptr) {
-    --sharer->calls;
-    if (sharer->ending) link->callsLeft.notify_all();
-  }
-}
-
-long JNIInterface::Receiver::callsOnThisThread(const JNIInterface* object) {
-  long calls = 0;
-  for (const Receiver* call = tInnermost; call != nullptr; call = call->m_pOuter) {
-    if (call->m_pObject == object) ++calls;
-  }
-  return calls;
+  if (m_pLevel == nullptr) return;
+  detail::CallLevel* level = static_cast<detail::CallLevel*>(m_pLevel);
+  detail::CallStack* calls = level->stack;
+  level->frameTop = 0;
+  // The object may end once no call is inside it.
+  level->target.store(nullptr, std::memory_order_release);
+  detail::tInnermostCall = --calls->depth != 0 ? levelAt(calls, calls->depth - 1, false) : nullptr;
 }
 
 JNIInterface::JNIInterface() : m_clazz(nullptr), m_ctorID(nullptr), m_pLink(nullptr) {}
@@ -358,7 +521,7 @@ JNIInterface& JNIInterface::operator=(const JNIInterface& other) {
 JNIInterface::~JNIInterface() { letGo(); }
 
 void JNIInterface::endJavaCalls() {
-  leave(static_cast<Link*>(m_pLink), this, Receiver::callsOnThisThread(this));
+  leave(static_cast<Link*>(m_pLink), this);
   m_pLink = nullptr;
 }
 

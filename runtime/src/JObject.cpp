@@ -1,5 +1,8 @@
-// JObject_t: a Java object held through one global reference shared by all copies.
+// JObject_t: a Java object held through one global reference shared by all copies, or through a
+// local reference of a call from Java.
 #include "RuntimeInternal.h"
+
+#include "JNIInteface.h"
 
 #include <algorithm>
 
@@ -24,26 +27,72 @@ class GlobalRefHolder {
     if (!detail::keepHolderBlock(block)) ::operator delete(block);
   }
 
+  // A JObject_t's holder may instead be a local reference of a call from Java with its lowest
+  // bit set (references are aligned): an argument of the call, held by objects that end before
+  // the call returns (detail::CallLevel), which share it without a count.
+  static bool isLocal(const GlobalRefHolder* holder) { return (reinterpret_cast<std::uintptr_t>(holder) & 1) != 0; }
+  static jobject localOf(const GlobalRefHolder* holder) {
+    return reinterpret_cast<jobject>(reinterpret_cast<std::uintptr_t>(holder) & ~std::uintptr_t(1));
+  }
+  static GlobalRefHolder* ofLocal(jobject local) {
+    return reinterpret_cast<GlobalRefHolder*>(reinterpret_cast<std::uintptr_t>(local) | 1);
+  }
+
+  // Whether `object` ends before the innermost call from Java of the calling thread returns: it
+  // lies between the stack pointer and the top of the call's native frame.
+  static bool endsWithCall(const void* object) {
+    const detail::CallLevel* call = detail::tInnermostCall;
+    if (call == nullptr) return false;
+    const char here = 0;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(object);
+    return at >= reinterpret_cast<std::uintptr_t>(&here) && at < call->frameTop;
+  }
+
+  // The holder that `copy` is to hold of `holder`, which `original` holds: shared, or for a
+  // local reference that `copy` may outlive, a holder of a global reference of its own.
+  static GlobalRefHolder* forCopy(GlobalRefHolder* holder, const JObject_t* original, const JObject_t* copy) {
+    if (!isLocal(holder)) {
+      holder->count.fetch_add(1, std::memory_order_relaxed);
+      return holder;
+    }
+    return endsWithCall(original) && endsWithCall(copy) ? holder : ofGlobal(localOf(holder));
+  }
+
+  // A new holder of a global reference to `obj`; null for a null object.
+  static GlobalRefHolder* ofGlobal(jobject obj) {
+    if (obj == nullptr) return nullptr;
+    jobject ref = JNIEnvHelper::NewGlobalRef(obj);
+    if (ref == nullptr) return nullptr;
+    try {
+      return new GlobalRefHolder(ref);
+    } catch (...) {
+      detail::releaseGlobalRef(ref);
+      throw;
+    }
+  }
+
+  static GlobalRefHolder*& of(JObject_t& object) { return object.m_pHolder; }
+  static GlobalRefHolder* of(const JObject_t& object) { return object.m_pHolder; }
+
   std::atomic<jobject> ref;
   std::atomic<long> count;
 };
 
-namespace {
-
-// A new holder of a global reference to `obj`; null for a null object.
-GlobalRefHolder* holderFor(jobject obj) {
-  if (obj == nullptr) return nullptr;
-  jobject ref = JNIEnvHelper::NewGlobalRef(obj);
-  if (ref == nullptr) return nullptr;
-  try {
-    return new GlobalRefHolder(ref);
-  } catch (...) {
-    detail::releaseGlobalRef(ref);
-    throw;
-  }
+void JNIInterface::Receiver::hold(JObject_t& object, jobject local) {
+  if (local == nullptr) return;
+  GlobalRefHolder::of(object) = m_pLevel != nullptr && GlobalRefHolder::endsWithCall(&object)
+                                    ? GlobalRefHolder::ofLocal(local)
+                                    : GlobalRefHolder::ofGlobal(local);
 }
 
-}  // namespace
+jobject JNIInterface::Receiver::result(const JObject_t& object) {
+  GlobalRefHolder* holder = GlobalRefHolder::of(object);
+  if (holder == nullptr) return nullptr;
+  // A local reference of the call lives until it returns.
+  if (GlobalRefHolder::isLocal(holder)) return GlobalRefHolder::localOf(holder);
+  const jobject ref = holder->ref.load(std::memory_order_relaxed);
+  return ref != nullptr ? JNIEnvHelper::NewLocalRef(ref) : nullptr;
+}
 
 CSmartString javaStringText(jobject str) {
   if (str == nullptr) return CSmartString();
@@ -80,12 +129,10 @@ CSmartString detail::stringUnits(JNIEnv* env, jstring string) {
 
 using jni_helpers::GlobalRefHolder;
 
-JObject_t::JObject_t() : m_pHolder(nullptr) {}
-
-JObject_t::JObject_t(const jobject obj) : m_pHolder(jni_helpers::holderFor(obj)) {}
+JObject_t::JObject_t(const jobject obj) : m_pHolder(GlobalRefHolder::ofGlobal(obj)) {}
 
 JObject_t::JObject_t(const JObject_t& other) : m_pHolder(other.m_pHolder) {
-  if (m_pHolder != nullptr) m_pHolder->count.fetch_add(1, std::memory_order_relaxed);
+  if (m_pHolder != nullptr) m_pHolder = GlobalRefHolder::forCopy(m_pHolder, &other, this);
 }
 
 JObject_t::~JObject_t() { release(); }
@@ -98,7 +145,7 @@ JObject_t& JObject_t::operator=(const JObject_t& other) {
 void JObject_t::Assign(const JObject_t& other) {
   if (m_pHolder == other.m_pHolder) return;
   GlobalRefHolder* holder = other.m_pHolder;
-  if (holder != nullptr) holder->count.fetch_add(1, std::memory_order_relaxed);
+  if (holder != nullptr) holder = GlobalRefHolder::forCopy(holder, &other, this);
   release();
   m_pHolder = holder;
 }
@@ -106,7 +153,7 @@ void JObject_t::Assign(const JObject_t& other) {
 void JObject_t::Assign(const jobject obj) {
   GlobalRefHolder* holder = nullptr;
   try {
-    holder = jni_helpers::holderFor(obj);
+    holder = GlobalRefHolder::ofGlobal(obj);
   } catch (...) {
     release();
     throw;
@@ -138,22 +185,27 @@ void JObject_t::AssignResult(jobject local) {
 }
 
 JObject_t::operator jobject() const {
-  return m_pHolder != nullptr ? m_pHolder->ref.load(std::memory_order_relaxed) : nullptr;
+  if (m_pHolder == nullptr) return nullptr;
+  return GlobalRefHolder::isLocal(m_pHolder) ? GlobalRefHolder::localOf(m_pHolder)
+                                             : m_pHolder->ref.load(std::memory_order_relaxed);
 }
 
 bool JObject_t::isNullObject() const {
-  return m_pHolder == nullptr || m_pHolder->ref.load(std::memory_order_relaxed) == nullptr;
+  return m_pHolder == nullptr ||
+         (!GlobalRefHolder::isLocal(m_pHolder) && m_pHolder->ref.load(std::memory_order_relaxed) == nullptr);
 }
 
 void JObject_t::clear() {
   if (m_pHolder == nullptr) return;
-  // Every copy that shares the holder sees the object as null from now on.
-  m_pHolder->ref.store(nullptr, std::memory_order_relaxed);
+  // Every copy that shares a global reference sees the object as null from now on.
+  if (!GlobalRefHolder::isLocal(m_pHolder)) m_pHolder->ref.store(nullptr, std::memory_order_relaxed);
   release();
 }
 
 void JObject_t::release() {
   GlobalRefHolder* holder = m_pHolder;
   m_pHolder = nullptr;
-  if (holder != nullptr && holder->count.fetch_sub(1, std::memory_order_acq_rel) == 1) delete holder;
+  if (holder != nullptr && !GlobalRefHolder::isLocal(holder) &&
+      holder->count.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    delete holder;
 }

@@ -4,11 +4,14 @@
 #include "JNIHelpers.h"
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace jni_helpers {
 namespace detail {
+
+struct CallStack;
 
 // One per thread that ever used the library; lives until the thread ends.
 struct ThreadRecord {
@@ -29,6 +32,8 @@ struct ThreadRecord {
   static const int kHolderBlocks = 16;
   void* holderBlocks[kHolderBlocks];
   int holderBlockCount = 0;
+  // The thread's calls from Java into C++ objects, once it made one; given back when it ends.
+  CallStack* calls = nullptr;
 };
 
 // The VM the library works with (null until loaded or found), and its life number: each
@@ -178,6 +183,46 @@ bool readClassFileBases(const unsigned char* bytes, std::size_t size, ClassFileB
 
 // UTF-16 text as a CSmartString.
 CSmartString toSmartString(const std::u16string& text);
+
+// --- Calls from Java into C++ objects ----------------------------------------------------------
+
+// One call from Java into a C++ object (a JNIInterface::Receiver), on the thread that makes it.
+struct CallLevel {
+  // The C++ object the call is inside of, or null: other threads read it while they wait for the
+  // calls inside an object to end.
+  std::atomic<const void*> target{nullptr};
+  // The top of the native method's frame, or 0 when it is not known: the objects between the
+  // thread's stack pointer and it end before the call returns, and may hold the local references
+  // of the call's arguments (see JObject_t).
+  std::uintptr_t frameTop = 0;
+  CallStack* stack = nullptr;
+};
+
+// The calls from Java into C++ objects that a thread is inside of, innermost last. Made on a
+// thread's first such call and never freed: a thread that ends gives it back for the next new
+// thread, so that other threads can always read it.
+struct CallStack {
+  static const unsigned kLevels = 16;
+  // Levels beyond the first kLevels, in chunks made as they are needed.
+  struct Chunk {
+    static const unsigned kLevels = 64;
+    CallLevel levels[kLevels];
+    std::atomic<Chunk*> next{nullptr};
+  };
+
+  CallLevel levels[kLevels];
+  std::atomic<Chunk*> deeper{nullptr};
+  unsigned depth = 0;  // the calls the thread is inside of now
+  std::atomic<bool> taken{false};
+  CallStack* next = nullptr;  // every call stack made, for the threads that wait for calls
+};
+
+// The innermost call from Java of the calling thread, or null; where the library reads it on
+// every copy of an object.
+extern __thread CallLevel* tInnermostCall __attribute__((tls_model("initial-exec")));
+
+// Gives a thread's call stack back (the thread ends).
+void releaseCalls(CallStack* calls) noexcept;
 
 // Forgets the classes the library defined (their references died with the VM).
 void forgetDefinedClasses() noexcept;

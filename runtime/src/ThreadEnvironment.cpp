@@ -32,6 +32,7 @@ void threadEnds(void* value) {
   ThreadRecord* record = static_cast<ThreadRecord*>(value);
   if (tRecord == record) tRecord = nullptr;
   JavaVM* vm = record->attachedTo;
+  if (record->calls != nullptr) releaseCalls(record->calls);
   if (vm != nullptr && record->env != nullptr && record->generation == gGeneration.load() && detachable(record, vm))
     vm->DetachCurrentThread();
   for (int i = 0; i < record->holderBlockCount; ++i) ::operator delete(record->holderBlocks[i]);

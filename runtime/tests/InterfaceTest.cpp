@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -20,15 +21,16 @@ using jni_helpers::JVMException;
 namespace {
 
 // What each thunk below does around its call, as a generated one does: the helper set up for the
-// thread, the peer's C++ object found (`gone` answers for a peer that has none), and a C++
-// exception handed to Java (a Java exception as it was thrown).
+// thread, the peer's C++ object found (`gone` answers for a peer that has none) and given to
+// `call` with the receiver, and a C++ exception handed to Java (a Java exception as it was
+// thrown).
 template <typename Impl, typename Call, typename Gone>
 auto onPeer(JNIEnv* env, jlong peer, Call call, Gone gone) -> decltype(gone()) {
   if (!jni_helpers::JNIEnvHelper::isInitialized()) jni_helpers::JNIEnvHelper::init(env);
   try {
-    JNIInterface::Receiver receiver(peer);
+    JNIInterface::Receiver receiver(peer, KAVRIN_NATIVE_FRAME());
     if (!receiver) return gone();
-    return call(*static_cast<Impl*>(receiver.get()));
+    return call(*static_cast<Impl*>(receiver.get()), receiver);
   } catch (const JVMException& e) {
     if (jni_helpers::JNIEnvHelper::Throw(e.getThrowable()) != JNI_OK)
       jni_helpers::JNIEnvHelper::ThrowNew("An error in the native code.");
@@ -82,13 +84,13 @@ class ShapeImpl : public JNIInterface {
   }
   static jint JNICALL areaThunk(JNIEnv* env, jobject, jlong peer, jint p1) {
     return onPeer<ShapeImpl>(
-        env, peer, [&](ShapeImpl& shape) { return shape.area(p1); }, gone<jint>);
+        env, peer, [&](ShapeImpl& shape, JNIInterface::Receiver&) { return shape.area(p1); }, gone<jint>);
   }
   static jobject JNICALL describeThunk(JNIEnv* env, jobject, jlong peer, jobject p1) {
     return onPeer<ShapeImpl>(
         env, peer,
-        [&](ShapeImpl& shape) {
-          return ::jni_helpers::JNIEnvHelper::NewLocalRef(shape.describe(JStringHelper(JObject_t(p1))));
+        [&](ShapeImpl& shape, JNIInterface::Receiver& receiver) {
+          return receiver.result(shape.describe(receiver.argument<JStringHelper>(p1)));
         },
         gone<jobject>);
   }
@@ -116,7 +118,8 @@ class SecretImpl : public JNIInterface {
  private:
   static jobject JNICALL whisperThunk(JNIEnv* env, jobject, jlong peer, jint p1) {
     return onPeer<SecretImpl>(
-        env, peer, [&](SecretImpl& secret) { return ::jni_helpers::JNIEnvHelper::NewLocalRef(secret.whisper(p1)); },
+        env, peer,
+        [&](SecretImpl& secret, JNIInterface::Receiver& receiver) { return receiver.result(secret.whisper(p1)); },
         []() -> jobject { return nullptr; });
   }
 };
@@ -141,7 +144,7 @@ class RunnableImpl : public JNIInterface {
  private:
   static void JNICALL runThunk(JNIEnv* env, jobject, jlong peer) {
     onPeer<RunnableImpl>(
-        env, peer, [](RunnableImpl& task) { task.run(); }, [] {});
+        env, peer, [](RunnableImpl& task, JNIInterface::Receiver&) { task.run(); }, [] {});
   }
 };
 
@@ -167,7 +170,7 @@ class CounterDelegator : public JNIInterface {
  private:
   static jint JNICALL nextThunk(JNIEnv* env, jobject self, jlong peer) {
     return onPeer<CounterDelegator>(
-        env, peer, [](CounterDelegator& counter) { return counter.next(); },
+        env, peer, [](CounterDelegator& counter, JNIInterface::Receiver&) { return counter.next(); },
         [&] {  // the class's own method
           jclass own = JNIEnvHelper::GetObjectClass(self);
           jclass base = JNIEnvHelper::GetSuperclass(own);
@@ -295,6 +298,29 @@ class CallingShape : public ShapeImpl {
   const JavaCalls& m_calls;
 };
 
+// A shape that keeps the String Java gives it: in a member, in a container, in an object of the
+// frame that called Java, and in a value that another thread reads during the call; it answers
+// with a copy of the argument on its own stack.
+class KeepingShape : public ShapeImpl {
+ public:
+  explicit KeepingShape(JStringHelper& outer) : ShapeImpl(1), m_outer(outer) {}
+  JObject_t describe(JStringHelper prefix) override {
+    kept = prefix;
+    all.push_back(prefix);
+    m_outer = prefix;
+    readElsewhere = std::async(std::launch::async, [prefix] { return text(static_cast<CSmartString>(prefix)); }).get();
+    const JStringHelper onStack(prefix);
+    return onStack;
+  }
+
+  JStringHelper kept;
+  std::vector<JStringHelper> all;
+  std::string readElsewhere;
+
+ private:
+  JStringHelper& m_outer;
+};
+
 bool sameObject(jobject a, jobject b) { return JNIEnvHelper::IsSameObject(a, b) == JNI_TRUE; }
 
 bool sameClass(jobject a, jobject b) {
@@ -338,6 +364,27 @@ TEST_F(JvmTest, ImplementationOfAnInterfaceOnTheApplicationClassPath) {
   EXPECT_TRUE(sameObject(found, own));
   JNIEnvHelper::DeleteLocalRef(own);
   JNIEnvHelper::DeleteLocalRef(found);
+}
+
+TEST_F(JvmTest, AnArgumentKeptBeyondTheCallHoldsItsObjectStill) {
+  // Java's arguments are the call's local references, which die as it returns: each copy kept
+  // after it holds the object itself (-Xcheck:jni ends the VM on a dead reference).
+  startVm();
+  const JavaCalls calls;
+  JStringHelper outer;
+  KeepingShape shape(outer);
+  for (const char* prefix : {"first ", "second "}) {
+    EXPECT_EQ(calls.describe(shape, prefix), prefix);
+    EXPECT_EQ(shape.readElsewhere, prefix);
+  }
+  EXPECT_EQ(text(static_cast<CSmartString>(shape.kept)), "second ");
+  EXPECT_EQ(text(static_cast<CSmartString>(outer)), "second ");
+  ASSERT_EQ(shape.all.size(), 2u);
+  std::string first;
+  std::thread([&] { first = text(static_cast<CSmartString>(JStringHelper(shape.all[0]))); }).join();
+  EXPECT_EQ(first, "first ");
+  EXPECT_TRUE(sameObject(shape.all[1], outer));
+  EXPECT_FALSE(JNIEnvHelper::ExceptionCheck());
 }
 
 TEST_F(JvmTest, TwoInstancesShareOneClassWhoseNativesStayRegistered) {
