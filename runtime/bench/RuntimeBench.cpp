@@ -153,7 +153,7 @@ auto libraryText(jstring str) {
 // CSmartString, read as `const char*`.
 auto helperText(jstring str) {
   return [str](jint) {
-    const CSmartString text = jni_helpers::JStringHelper(str);
+    const jni_helpers::CSmartString text = jni_helpers::JStringHelper(str);
     return static_cast<const char*>(text)[0];
   };
 }
