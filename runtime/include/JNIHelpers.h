@@ -90,7 +90,8 @@ T* keepFirst(std::atomic<T*>& slot, T* made, Discard discard) {
 // through the call's own local reference instead, which costs no JNI call: its copies that end
 // before the call returns (those on the stack of the call) share it, and any other copy (a
 // member, a container, a value captured for another thread) takes a global reference of its own.
-// Such an object belongs to the calling thread: another thread uses a copy made for it.
+// Such an object belongs to the calling thread: another thread uses a copy made for it (used
+// there itself, through a reference, it throws jni_helpers::JVMException).
 class KAVRIN_API JObject_t {
  public:
   JObject_t() : m_pHolder{} {}

@@ -215,6 +215,7 @@ detail::CallStack* claimCalls() {
     }
   }
   calls->depth = 0;
+  if (!detail::threadStack(calls->stackLow, calls->stackHigh)) calls->stackLow = calls->stackHigh = 0;
   // Given back when the thread ends; a thread without a record keeps it.
   if (detail::ThreadRecord* record = detail::currentRecord()) record->calls = calls;
   tCalls = calls;

@@ -39,13 +39,28 @@ class GlobalRefHolder {
   }
 
   // Whether `object` ends before the innermost call from Java of the calling thread returns: it
-  // lies between the stack pointer and the top of the call's native frame.
+  // lies on the thread's own stack below the top of the call's native frame. An object anywhere
+  // else (the heap, another thread's stack, a stack a coroutine or a sanitizer keeps apart) may
+  // outlive the call.
   static bool endsWithCall(const void* object) {
     const detail::CallLevel* call = detail::tInnermostCall;
-    if (call == nullptr) return false;
-    const char here = 0;
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(object);
-    return at >= reinterpret_cast<std::uintptr_t>(&here) && at < call->frameTop;
+    return call != nullptr && at >= call->stack->stackLow && at < call->frameTop;
+  }
+
+  // The local reference that `object` holds (`holder`), which only the thread whose call made it
+  // may use: such an object lies on that thread's stack. Another thread that reaches the object
+  // (through a reference or a pointer) is refused, as JNI refuses a local reference of another
+  // thread: it uses a copy made for it on the calling thread.
+  static jobject localFor(const GlobalRefHolder* holder, const void* object) {
+    const detail::CallLevel* call = detail::tInnermostCall;
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(object);
+    if (call == nullptr || at < call->stack->stackLow || at >= call->stack->stackHigh) {
+      throw JVMException(
+          "JObject_t: an argument of a call from Java is used on a thread other than the call's; "
+          "give that thread a copy made on the calling thread (a lambda's capture by value)");
+    }
+    return localOf(holder);
   }
 
   // The holder that `copy` is to hold of `holder`, which `original` holds: shared, or for a
@@ -55,7 +70,8 @@ class GlobalRefHolder {
       holder->count.fetch_add(1, std::memory_order_relaxed);
       return holder;
     }
-    return endsWithCall(original) && endsWithCall(copy) ? holder : ofGlobal(localOf(holder));
+    const jobject local = localFor(holder, original);
+    return endsWithCall(original) && endsWithCall(copy) ? holder : ofGlobal(local);
   }
 
   // A new holder of a global reference to `obj`; null for a null object.
@@ -186,7 +202,7 @@ void JObject_t::AssignResult(jobject local) {
 
 JObject_t::operator jobject() const {
   if (m_pHolder == nullptr) return nullptr;
-  return GlobalRefHolder::isLocal(m_pHolder) ? GlobalRefHolder::localOf(m_pHolder)
+  return GlobalRefHolder::isLocal(m_pHolder) ? GlobalRefHolder::localFor(m_pHolder, this)
                                              : m_pHolder->ref.load(std::memory_order_relaxed);
 }
 

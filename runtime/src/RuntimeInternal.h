@@ -191,9 +191,9 @@ struct CallLevel {
   // The C++ object the call is inside of, or null: other threads read it while they wait for the
   // calls inside an object to end.
   std::atomic<const void*> target{nullptr};
-  // The top of the native method's frame, or 0 when it is not known: the objects between the
-  // thread's stack pointer and it end before the call returns, and may hold the local references
-  // of the call's arguments (see JObject_t).
+  // The top of the native method's frame, or 0 when it is not known: the objects on the thread's
+  // stack below it end before the call returns, and may hold the local references of the call's
+  // arguments (see JObject_t).
   std::uintptr_t frameTop = 0;
   CallStack* stack = nullptr;
 };
@@ -213,6 +213,10 @@ struct CallStack {
   CallLevel levels[kLevels];
   std::atomic<Chunk*> deeper{nullptr};
   unsigned depth = 0;  // the calls the thread is inside of now
+  // The stack of the thread that holds the call stack, [stackLow, stackHigh); both 0 when it
+  // cannot be told (its calls' arguments are then held through global references).
+  std::uintptr_t stackLow = 0;
+  std::uintptr_t stackHigh = 0;
   std::atomic<bool> taken{false};
   CallStack* next = nullptr;  // every call stack made, for the threads that wait for calls
 };
@@ -220,6 +224,9 @@ struct CallStack {
 // The innermost call from Java of the calling thread, or null; where the library reads it on
 // every copy of an object.
 extern __thread CallLevel* tInnermostCall __attribute__((tls_model("initial-exec")));
+
+// The calling thread's stack, [low, high); false when it cannot be told.
+bool threadStack(std::uintptr_t& low, std::uintptr_t& high);
 
 // Gives a thread's call stack back (the thread ends).
 void releaseCalls(CallStack* calls) noexcept;

@@ -126,15 +126,25 @@ const std::size_t kLeastStack = 64 * 1024;
 
 // The size of the calling thread's stack, or 0 when it cannot be told.
 std::size_t stackSize() {
-  pthread_attr_t attributes;
-  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
-  std::size_t size = 0;
-  if (pthread_attr_getstacksize(&attributes, &size) != 0) size = 0;
-  pthread_attr_destroy(&attributes);
-  return size;
+  std::uintptr_t low = 0;
+  std::uintptr_t high = 0;
+  return threadStack(low, high) ? high - low : 0;
 }
 
 }  // namespace
+
+bool threadStack(std::uintptr_t& low, std::uintptr_t& high) {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return false;
+  void* address = nullptr;
+  std::size_t size = 0;
+  const bool known = pthread_attr_getstack(&attributes, &address, &size) == 0 && size != 0;
+  pthread_attr_destroy(&attributes);
+  if (!known) return false;
+  low = reinterpret_cast<std::uintptr_t>(address);
+  high = low + size;
+  return true;
+}
 
 bool stackTooSmall() {
   const std::size_t size = stackSize();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <future>
 #include <memory>
 #include <thread>
@@ -299,8 +300,9 @@ class CallingShape : public ShapeImpl {
 };
 
 // A shape that keeps the String Java gives it: in a member, in a container, in an object of the
-// frame that called Java, and in a value that another thread reads during the call; it answers
-// with a copy of the argument on its own stack.
+// frame that called Java, and in a value that another thread reads during the call; another
+// thread that reaches the argument itself, through a reference, is refused both a read and a copy
+// of it. It answers with a copy of the argument on its own stack.
 class KeepingShape : public ShapeImpl {
  public:
   explicit KeepingShape(JStringHelper& outer) : ShapeImpl(1), m_outer(outer) {}
@@ -309,6 +311,17 @@ class KeepingShape : public ShapeImpl {
     all.push_back(prefix);
     m_outer = prefix;
     readElsewhere = std::async(std::launch::async, [prefix] { return text(static_cast<CSmartString>(prefix)); }).get();
+    std::thread([&] {
+      refusedElsewhere.clear();
+      for (const auto& use : {std::function<void()>([&] { (void)static_cast<jobject>(prefix); }),
+                              std::function<void()>([&] { const JObject_t copy(prefix); })}) {
+        try {
+          use();
+        } catch (const JVMException& e) {
+          refusedElsewhere.push_back(text(e.getMessage()));
+        }
+      }
+    }).join();
     const JStringHelper onStack(prefix);
     return onStack;
   }
@@ -316,6 +329,7 @@ class KeepingShape : public ShapeImpl {
   JStringHelper kept;
   std::vector<JStringHelper> all;
   std::string readElsewhere;
+  std::vector<std::string> refusedElsewhere;
 
  private:
   JStringHelper& m_outer;
@@ -376,6 +390,9 @@ TEST_F(JvmTest, AnArgumentKeptBeyondTheCallHoldsItsObjectStill) {
   for (const char* prefix : {"first ", "second "}) {
     EXPECT_EQ(calls.describe(shape, prefix), prefix);
     EXPECT_EQ(shape.readElsewhere, prefix);
+    ASSERT_EQ(shape.refusedElsewhere.size(), 2u);
+    for (const std::string& refusal : shape.refusedElsewhere)
+      EXPECT_NE(refusal.find("used on a thread other than the call's"), std::string::npos) << refusal;
   }
   EXPECT_EQ(text(static_cast<CSmartString>(shape.kept)), "second ");
   EXPECT_EQ(text(static_cast<CSmartString>(outer)), "second ");
