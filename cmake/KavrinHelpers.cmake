@@ -53,12 +53,18 @@ function(kavrin_antlr_grammar out_var)
       list(APPEND sources "${outdir}/${o}")
     endif()
   endforeach()
+  # Grammars of one folder share their output directory and may import the same vocabulary, and
+  # make may run their commands at once: each copies it under a name of its own and renames it into
+  # place, so that no command sees the file half written or gone.
+  get_filename_component(grammar_name "${G_GRAMMAR}" NAME_WE)
   set(copy_cmds)
   set(vocab_abs)
   foreach(v ${G_VOCAB})
     get_filename_component(va "${v}" ABSOLUTE)
+    get_filename_component(vn "${v}" NAME)
     list(APPEND vocab_abs "${va}")
-    list(APPEND copy_cmds COMMAND ${CMAKE_COMMAND} -E copy_if_different "${va}" "${outdir}/")
+    list(APPEND copy_cmds COMMAND ${CMAKE_COMMAND} -E copy "${va}" "${outdir}/.${grammar_name}.${vn}"
+         COMMAND ${CMAKE_COMMAND} -E rename "${outdir}/.${grammar_name}.${vn}" "${outdir}/${vn}")
   endforeach()
   set(static_cmds)
   set(static_deps)
