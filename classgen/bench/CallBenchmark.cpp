@@ -148,16 +148,9 @@ BENCHMARK(BM_Increment_CppOverRaw)->Name("BM_Increment_Threads")->Threads(4)->Us
 
 int main(int argc, char** argv) {
   return kavrin_test::runVmBenchmarks(argc, argv, CALL_BENCH_CLASSES, [] {
-    jclass loops = JNIEnvHelper::FindClass("callbench/Loops");
-    if (loops == nullptr) {
-      std::fprintf(stderr, "callbench/Loops not found in %s\n", CALL_BENCH_CLASSES);
-      return false;
-    }
-    gLoops = static_cast<jclass>(JNIEnvHelper::NewGlobalRef(loops));
-    JNIEnvHelper::DeleteLocalRef(loops);
-    jclass longClass = JNIEnvHelper::FindClass("java/lang/Long");
-    gLong = static_cast<jclass>(JNIEnvHelper::NewGlobalRef(longClass));
-    JNIEnvHelper::DeleteLocalRef(longClass);
+    gLoops = kavrin_test::globalClass("callbench/Loops", CALL_BENCH_CLASSES);
+    gLong = kavrin_test::globalClass("java/lang/Long", CALL_BENCH_CLASSES);
+    if (gLoops == nullptr || gLong == nullptr) return false;
     gLongValue = JNIEnvHelper::GetMethodID(gLong, "longValue", "()J");
     gValueOf = JNIEnvHelper::GetStaticMethodID(gLong, "valueOf", "(J)Ljava/lang/Long;");
 

@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <vector>
 
 using CPP_Java_Bridge::proxytext::CallsJNIProxy;
@@ -199,13 +198,8 @@ LOADER_KIND(Wrap, rawWrap(), proxyWrap())
 int main(int argc, char** argv) {
   return kavrin_test::runVmBenchmarks(argc, argv, kavrin_test::kFixtureClasses, [] {
     gEnv = JNIEnvHelper::getEnv();
-    jclass local = JNIEnvHelper::FindClass("proxytext/Calls");
-    if (local == nullptr) {
-      std::fprintf(stderr, "proxytext/Calls not found in %s\n", kavrin_test::kFixtureClasses);
-      return false;
-    }
-    gCalls = static_cast<jclass>(JNIEnvHelper::NewGlobalRef(local));
-    JNIEnvHelper::DeleteLocalRef(local);
+    gCalls = kavrin_test::globalClass("proxytext/Calls", kavrin_test::kFixtureClasses);
+    if (gCalls == nullptr) return false;
     gTwice = JNIEnvHelper::GetStaticMethodID(gCalls, "twice", "(I)I");
     gAdd = JNIEnvHelper::GetMethodID(gCalls, "add", "(I)I");
     gLabel = JNIEnvHelper::GetMethodID(gCalls, "label", "()Ljava/lang/String;");

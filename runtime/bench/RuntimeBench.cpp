@@ -8,7 +8,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -183,13 +182,8 @@ jstring javaString(const std::string& text) {
 int main(int argc, char** argv) {
   return kavrin_test::runVmBenchmarks(argc, argv, RUNTIME_TEST_CLASSES, [] {
     gEnv = JNIEnvHelper::getEnv();
-    jclass local = JNIEnvHelper::FindClass("runtimetest/Echo");
-    if (local == nullptr) {
-      std::fprintf(stderr, "runtimetest/Echo not found in %s\n", RUNTIME_TEST_CLASSES);
-      return false;
-    }
-    gEcho = static_cast<jclass>(JNIEnvHelper::NewGlobalRef(local));
-    JNIEnvHelper::DeleteLocalRef(local);
+    gEcho = kavrin_test::globalClass("runtimetest/Echo", RUNTIME_TEST_CLASSES);
+    if (gEcho == nullptr) return false;
     gTwice = JNIEnvHelper::GetStaticMethodID(gEcho, "twice", "(I)I");
     gAdd = JNIEnvHelper::GetMethodID(gEcho, "add", "(I)I");
     jobject obj = JNIEnvHelper::NewObject(gEcho, JNIEnvHelper::GetMethodID(gEcho, "<init>", "()V"));

@@ -11,6 +11,19 @@
 
 namespace kavrin_test {
 
+// A global reference to the class `name` (slash form) for the whole run; null after saying on
+// stderr that it is not found in `classPath`.
+inline jclass globalClass(const char* name, const char* classPath) {
+  jclass local = jni_helpers::JNIEnvHelper::FindClass(name);
+  if (local == nullptr) {
+    std::fprintf(stderr, "%s not found in %s\n", name, classPath);
+    return nullptr;
+  }
+  jclass global = static_cast<jclass>(jni_helpers::JNIEnvHelper::NewGlobalRef(local));
+  jni_helpers::JNIEnvHelper::DeleteLocalRef(local);
+  return global;
+}
+
 // Loads the VM with `classPath`, runs `setUp` (which returns false after saying on stderr what is
 // missing) and then the benchmarks the command line names. The exit status: 1 when the VM or the
 // set-up failed, else 0.
